@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+namespace contaparole {
+
+// The one order of every list, fixed and independent of the user's locale.
+// Three levels, each deciding only when the earlier ones tie:
+//  1. the texts as sequences of elements, where à è é ì ò ù count as their
+//     plain vowel, every maximal run of ASCII digits is one element compared by
+//     its numeric value ("[ 999 ]" < "[ 1000 ]"), and every other character is
+//     compared by its code point ('?' before every letter); a text that runs
+//     out first comes first, so the empty text is the smallest;
+//  2. at the first element where they differ, the plain vowel before the
+//     grave accent before the acute one ('e' < 'è' < 'é');
+//  3. the bytes.
+// Only identical texts compare equal.  Expects well-formed UTF-8; other bytes
+// are ordered by their value.
+// Returns <0, 0 or >0.
+int CompareTexts(std::string_view a, std::string_view b);
+
+}  // namespace contaparole

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace contaparole {
+
+// Reads the word file at `path` (UTF-8 path) through a large buffer and calls
+// onWord once per line, with the line reduced to its valid bytes.
+// Throws EInOutError when the file cannot be opened or a read fails; lines
+// completed before a failed read have already been handed to onWord.  The file
+// is closed on every way out.  A broken pipe counts as the end of the data.
+void ReadWordFile(const std::string& path,
+                  const std::function<void(std::string_view)>& onWord);
+
+}  // namespace contaparole

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_pool.h"
+
+namespace contaparole {
+
+// One distinct text of a list and how many items carry it.
+struct TWordEntry {
+  TTextId text;
+  std::uint32_t copies;
+};
+
+// Told by a list before and after each change, so a view can follow it.
+class TWordListObserver {
+ public:
+  virtual ~TWordListObserver() = default;
+  virtual void BeforeReset() {}  // many items change at once
+  virtual void AfterReset() {}
+  virtual void BeforeInsert(int /*index*/) {}
+  virtual void AfterInsert(int /*index*/) {}
+  virtual void BeforeRemove(int /*index*/) {}
+  virtual void AfterRemove(int /*index*/) {}
+  virtual void SelectionChanged() {}
+};
+
+// The model of a sorted list box with a single selection.
+//
+// Invariant: the items are in ascending CompareTexts order; items with
+// identical text are adjacent and stored once, as one entry with its number
+// of copies; ItemIndex is -1 or a valid index.  A new copy of a text goes after
+// the copies already present.
+//
+// Storage is a treap of chunks of entries, ordered by text, each node knowing
+// how many items its subtree holds.  With n items and d distinct texts:
+// Count and ItemIndex O(1); Add, Items[i] and DeleteSelected O(log d) expected
+// plus a move inside one chunk of at most 2 * kChunk entries; the whole-list
+// steps (AddEntries, KeepOneCopyEach, Entries, Clear) O(d + k).
+// Memory follows d, not n.
+class TWordList {
+ public:
+  // Lists that share a pool store a text once and can take each other's
+  // entries.  Without a pool the list has its own.
+  explicit TWordList(std::shared_ptr<TTextPool> pool = nullptr);
+  ~TWordList();
+  TWordList(const TWordList&) = delete;
+  TWordList& operator=(const TWordList&) = delete;
+
+  // Inserts the word (UTF-8 bytes; malformed bytes are repaired, see
+  // RepairUtf8) at its sorted position.  The selected item stays selected.
+  void Add(std::string_view word);
+  int Count() const;
+  // The text of item i, 0 <= i < Count(), as UTF-8.
+  std::string Items(int i) const;
+  TTextId TextIdAt(int i) const;
+  int ItemIndex() const { return selected_; }
+  // Selects item n (the commands assign 0 <= n < Count()); -1 drops the
+  // selection.  Assigning the selected index does nothing.
+  void SetItemIndex(int n);
+  // Removes the selected item, if any; afterwards nothing is selected.
+  void DeleteSelected();
+  void Clear();
+
+  // Raised by the view in answer to the user only (see the window's list box).
+  std::function<void()> OnClick;
+  void Click() const {
+    if (OnClick) OnClick();
+  }
+
+  // Whole-list steps of the commands.
+  // Adds the given copies: the same contents and selection as one Add per
+  // copy.  `entries` must be distinct texts of this list's pool in ascending
+  // order.
+  void AddEntries(const std::vector<TWordEntry>& entries);
+  // Leaves one copy of every text and drops the selection; returns how many
+  // items were removed.
+  int KeepOneCopyEach();
+  // The distinct texts in order with their copies.
+  std::vector<TWordEntry> Entries() const;
+  // The copies of `text` in this list (0 when absent).  O(log d).
+  std::uint32_t CopiesOf(TTextId text) const;
+
+  TTextPool& Pool() const { return *pool_; }
+  const std::shared_ptr<TTextPool>& SharedPool() const { return pool_; }
+  void SetObserver(TWordListObserver* observer) { observer_ = observer; }
+
+ private:
+  class Tree;
+  std::shared_ptr<TTextPool> pool_;
+  std::unique_ptr<Tree> tree_;
+  int selected_ = -1;
+  TWordListObserver* observer_ = nullptr;
+};
+
+}  // namespace contaparole
