@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace contaparole {
@@ -14,9 +15,14 @@ namespace contaparole {
 //  2. at the first element where they differ, the plain vowel before the
 //     grave accent before the acute one ('e' < 'è' < 'é');
 //  3. the bytes.
-// Only identical texts compare equal.  Expects well-formed UTF-8; other bytes
-// are ordered by their value.
+// Only identical texts compare equal.  Meant for well-formed UTF-8; a byte
+// that starts no character is an element of its own, after every character.
 // Returns <0, 0 or >0.
 int CompareTexts(std::string_view a, std::string_view b);
+
+// A number that orders like the texts as far as it goes:
+// CollationKey(a) < CollationKey(b) implies CompareTexts(a, b) < 0.  Equal
+// keys tell nothing.  Sorting by it first leaves few full comparisons.
+std::uint64_t CollationKey(std::string_view text);
 
 }  // namespace contaparole

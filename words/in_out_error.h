@@ -7,18 +7,25 @@ namespace contaparole {
 
 // An I/O failure while reading a word file.  ErrorCode follows the classic
 // run-time error numbers (2 file not found, 3 invalid filename, 5 access
-// denied, ...); what() is the fixed message that goes with the code.
+// denied, ...); what() is the fixed message that goes with it.
 class EInOutError : public std::runtime_error {
  public:
+  // The code with its fixed message (see InOutErrorMessage).
   explicit EInOutError(int code);
+  EInOutError(int code, const std::string& message);
   int ErrorCode;
 };
 
-// The fixed message for an error code, e.g. 2 -> "File not found",
+// The fixed message of a run-time error code, e.g. 2 -> "File not found",
 // 33 -> "Unknown Run-Time error : 033".
 std::string InOutErrorMessage(int code);
 
-// Maps a Linux errno from open() or read() of `path` onto an error code.
-int InOutErrorCodeForErrno(int err, const std::string& path);
+// The error for a Linux errno from open() or read() of `path`:
+// ENOENT -> 2, or 3 when a folder of the path is missing; ENOTDIR and
+// ENAMETOOLONG -> 3; EMFILE, ENFILE -> 4; EACCES, EPERM, EISDIR -> 5;
+// EBADF -> 6; ENOSPC -> 101; any other errno keeps its number with the
+// message "Unknown Run-Time error : NNN" (so EIO, also 5, is not "Access
+// denied").
+EInOutError InOutErrorForErrno(int err, const std::string& path);
 
 }  // namespace contaparole

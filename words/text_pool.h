@@ -37,6 +37,8 @@ class TTextPool {
 
   // CompareTexts(Text(a), Text(b)), without building the texts where it can.
   int Compare(TTextId a, TTextId b) const;
+  // CollationKey(Text(id)).
+  std::uint64_t Key(TTextId id) const;
 
   void Clear();
 

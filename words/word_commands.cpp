@@ -1,0 +1,133 @@
+#include "word_commands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "in_out_error.h"
+#include "word_batch.h"
+#include "word_file.h"
+
+namespace contaparole {
+
+TWordCommands::TWordCommands()
+    : Pool(std::make_shared<TTextPool>()),
+      List_Parole_Singole(Pool),
+      List_Parole_Ripetute(Pool),
+      List_Conta_Parole_Ripetute(Pool) {}
+
+TWordCommands::~TWordCommands() = default;
+
+void TWordCommands::MenuItem2Click() {
+  if (!ExecuteOpenDialog()) {
+    ShowMessage("Operazione di apertura annullata");
+    return;
+  }
+  const std::string NOMEFILE = OpenDialogFileName();
+  TWordBatch batch(*Pool);
+  const auto addToBothLists = [&] {
+    const std::vector<TWordEntry> words = batch.SortedEntries();
+    List_Parole_Singole.AddEntries(words);
+    List_Parole_Ripetute.AddEntries(words);
+  };
+  try {
+    ReadWordFile(NOMEFILE, [&](std::string_view STRINGA_VALIDA) { batch.Add(STRINGA_VALIDA); });
+  } catch (const EInOutError&) {
+    // The lines read before a failed read stay loaded; the counter does not move.
+    addToBothLists();
+    throw;
+  }
+  addToBothLists();
+  SetCaption(TLabel::Lab_N_Parole_Caricate,
+             "Numero parole iniziali:" + std::to_string(List_Parole_Ripetute.Count()));
+}
+
+void TWordCommands::B_Elimina_doppioniClick() {
+  if (List_Parole_Singole.Count() == 0) {
+    ShowMessage("ListBox vuoto!");
+    return;
+  }
+  const int MAX = List_Parole_Singole.Count() - 1;
+  if (MAX >= 1) {
+    // Walking back from the end selects every item from MAX down to 1 and
+    // deletes it when it equals the one before; the walk ends on item 1,
+    // deleted (nothing selected) exactly when the first word was repeated.
+    const bool firstRepeated = List_Parole_Singole.Entries().front().copies > 1;
+    List_Parole_Singole.KeepOneCopyEach();
+    List_Parole_Singole.SetItemIndex(firstRepeated ? -1 : 1);
+  }
+  SetContaRipetizioniEnabled(true);
+  const int residue = List_Parole_Singole.Count();
+  SetCaption(TLabel::Lab_N_Parole_Caricate,
+             "Numero parole iniziali:" + std::to_string(List_Parole_Ripetute.Count()));
+  SetCaption(TLabel::Lab_Parole_residue, "Numero parole residue: " + std::to_string(residue));
+  SetCaption(TLabel::Lab_Parole_Cancellate,
+             "Numero parole cancellate: " + std::to_string(MAX - residue + 1));
+}
+
+void TWordCommands::B_Conta_ripetizioniClick() {
+  const int N_MAX_PAROLE_SINGOLE = List_Parole_Singole.Count() - 1;
+  if (N_MAX_PAROLE_SINGOLE < 0) {
+    ShowMessage("Elenco parole vuoto!");
+    return;
+  }
+  // Every copy of a left word gets an entry with the word's copies in the
+  // middle list.  Left order is word order, so a stable sort by count gives
+  // the order of the entries' texts.
+  std::vector<std::uint32_t> middleCopies(Pool->Size(), 0);
+  for (const TWordEntry& e : List_Parole_Ripetute.Entries()) middleCopies[e.text] = e.copies;
+  struct Counted {
+    std::uint32_t PAROLE_RIPETUTE;
+    TWordEntry word;
+  };
+  std::vector<Counted> counted;
+  for (const TWordEntry& PAROLA_1 : List_Parole_Singole.Entries())
+    counted.push_back({middleCopies[PAROLA_1.text], PAROLA_1});
+  std::stable_sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
+    return a.PAROLE_RIPETUTE < b.PAROLE_RIPETUTE;
+  });
+  std::vector<TWordEntry> entries;
+  entries.reserve(counted.size());
+  for (const Counted& c : counted)
+    entries.push_back({Pool->InternCountEntry(c.PAROLE_RIPETUTE, c.word.text), c.word.copies});
+  List_Conta_Parole_Ripetute.AddEntries(entries);
+
+  List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
+  if (List_Parole_Ripetute.Count() > 0)
+    List_Parole_Ripetute.SetItemIndex(List_Parole_Ripetute.Count() - 1);
+  Refresh();
+}
+
+void TWordCommands::B_Cancella_elementoClick() {
+  if (List_Parole_Singole.ItemIndex() < 0) {
+    ShowMessage("Non hai selezionato alcun elemento!");
+    return;
+  }
+  List_Parole_Singole.DeleteSelected();
+}
+
+void TWordCommands::MenuItem4Click() {
+  List_Parole_Singole.Clear();
+  List_Parole_Ripetute.Clear();
+  List_Conta_Parole_Ripetute.Clear();
+  // No list holds a text now: start the pool afresh.
+  Pool->Clear();
+  SetCaption(TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0");
+  SetCaption(TLabel::Lab_Parole_Cancellate, "Numero parole cancellate: 0");
+  SetCaption(TLabel::Lab_Parole_residue, "Numero parole residue: 0");
+}
+
+void TWordCommands::List_Parole_SingoleClick() {
+  SetCaption(TLabel::Label2, "Elemento n. : " + std::to_string(List_Parole_Singole.ItemIndex() + 1));
+}
+
+void TWordCommands::List_Parole_RipetuteClick() {
+  SetCaption(TLabel::Label3,
+             "Elemento selezionato n. : " + std::to_string(List_Parole_Ripetute.ItemIndex() + 1));
+}
+
+void TWordCommands::List_Conta_Parole_RipetuteClick() {
+  SetCaption(TLabel::Label5, "Elemento selezionato n. : " +
+                                 std::to_string(List_Conta_Parole_Ripetute.ItemIndex() + 1));
+}
+
+}  // namespace contaparole

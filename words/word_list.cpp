@@ -1,0 +1,422 @@
+#include "word_list.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "text_repair.h"
+
+namespace contaparole {
+
+namespace {
+
+constexpr std::uint32_t kNil = UINT32_MAX;
+// Entries per chunk when a list is built; a chunk splits above twice that.
+constexpr std::size_t kChunk = 128;
+
+void checkItemCount(std::uint64_t items) {
+  if (items > static_cast<std::uint64_t>(INT_MAX))
+    throw std::length_error("A list holds at most 2147483647 words");
+}
+
+}  // namespace
+
+// A treap whose nodes are chunks: runs of consecutive entries in text order.
+// Each node knows the items (copies) and chunks of its subtree, so a node is
+// found by item index or by text in O(log chunks), and split/merge by chunk
+// position keep it balanced whatever order the texts arrive in.
+class TWordList::Tree {
+ public:
+  explicit Tree(const TTextPool& pool) : pool_(pool) {}
+
+  std::uint64_t Items() const { return root_ == kNil ? 0 : nodes_[root_].subtreeItems; }
+
+  // Where item `index` lies: its chunk's node and position, and the entry
+  // within the chunk together with the items before that entry.
+  struct Place {
+    std::uint32_t node, chunkPosition;
+    std::size_t entry;
+    std::uint64_t itemsBefore;
+  };
+
+  Place Locate(std::uint64_t index) const {
+    std::uint32_t t = root_, chunksBefore = 0;
+    std::uint64_t itemsBefore = 0;
+    for (;;) {
+      const Node& n = nodes_[t];
+      const std::uint64_t leftItems = items(n.left);
+      if (index < itemsBefore + leftItems) {
+        t = n.left;
+      } else if (index < itemsBefore + leftItems + n.items) {
+        itemsBefore += leftItems;
+        chunksBefore += chunks(n.left);
+        std::size_t e = 0;
+        while (index >= itemsBefore + n.entries[e].copies) itemsBefore += n.entries[e++].copies;
+        return {t, chunksBefore, e, itemsBefore};
+      } else {
+        itemsBefore += leftItems + n.items;
+        chunksBefore += chunks(n.left) + 1;
+        t = n.right;
+      }
+    }
+  }
+
+  const TWordEntry& EntryAt(std::uint64_t index) const {
+    const Place place = Locate(index);
+    return nodes_[place.node].entries[place.entry];
+  }
+
+  // The chunk where `text` is or belongs, and where in it.  `found` tells
+  // whether the entry holds `text`.
+  Place Find(TTextId text, bool& found) const {
+    std::uint32_t t = root_, chunksBefore = 0;
+    std::uint64_t itemsBefore = 0;
+    for (;;) {
+      const Node& n = nodes_[t];
+      if (n.left != kNil && pool_.Compare(text, n.entries.front().text) < 0) {
+        t = n.left;
+        continue;
+      }
+      if (n.right != kNil && pool_.Compare(text, n.entries.back().text) > 0) {
+        itemsBefore += items(n.left) + n.items;
+        chunksBefore += chunks(n.left) + 1;
+        t = n.right;
+        continue;
+      }
+      itemsBefore += items(n.left);
+      chunksBefore += chunks(n.left);
+      const auto it = std::lower_bound(
+          n.entries.begin(), n.entries.end(), text,
+          [&](const TWordEntry& e, TTextId x) { return pool_.Compare(e.text, x) < 0; });
+      for (auto e = n.entries.begin(); e != it; ++e) itemsBefore += e->copies;
+      found = it != n.entries.end() && it->text == text;
+      return {t, chunksBefore, static_cast<std::size_t>(it - n.entries.begin()), itemsBefore};
+    }
+  }
+
+  std::uint32_t CopiesOf(TTextId text) const {
+    if (root_ == kNil) return 0;
+    bool found = false;
+    const Place place = Find(text, found);
+    return found ? nodes_[place.node].entries[place.entry].copies : 0;
+  }
+
+  // The index a new copy of `text` gets: after the copies already present.
+  std::uint64_t IndexForNew(TTextId text) const {
+    if (root_ == kNil) return 0;
+    bool found = false;
+    const Place place = Find(text, found);
+    return place.itemsBefore + (found ? nodes_[place.node].entries[place.entry].copies : 0);
+  }
+
+  void Insert(TTextId text) {
+    if (root_ == kNil) {
+      root_ = newNode({TWordEntry{text, 1}});
+      return;
+    }
+    bool found = false;
+    const Place place = Find(text, found);
+    std::uint32_t left, middle, right;
+    cut(place.chunkPosition, left, middle, right);
+    Node& n = nodes_[middle];
+    if (found) {
+      ++n.entries[place.entry].copies;
+    } else {
+      n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(place.entry),
+                       TWordEntry{text, 1});
+    }
+    ++n.items;
+    pull(middle);
+    if (n.entries.size() > 2 * kChunk) {
+      std::vector<TWordEntry> upper(n.entries.begin() + kChunk, n.entries.end());
+      nodes_[middle].entries.resize(kChunk);
+      recount(middle);
+      const std::uint32_t second = newNode(std::move(upper));
+      middle = merge(middle, second);
+    }
+    root_ = merge(merge(left, middle), right);
+  }
+
+  void EraseAt(std::uint64_t index) {
+    const Place place = Locate(index);
+    std::uint32_t left, middle, right;
+    cut(place.chunkPosition, left, middle, right);
+    Node& n = nodes_[middle];
+    if (--n.entries[place.entry].copies == 0)
+      n.entries.erase(n.entries.begin() + static_cast<std::ptrdiff_t>(place.entry));
+    --n.items;
+    if (n.entries.empty()) {
+      std::vector<TWordEntry>().swap(n.entries);
+      free_.push_back(middle);
+      middle = kNil;
+    } else {
+      pull(middle);
+    }
+    root_ = merge(merge(left, middle), right);
+  }
+
+  std::vector<TWordEntry> Flatten() const {
+    std::vector<TWordEntry> all;
+    std::vector<std::uint32_t> stack;
+    for (std::uint32_t t = root_; t != kNil || !stack.empty();) {
+      if (t != kNil) {
+        stack.push_back(t);
+        t = nodes_[t].left;
+      } else {
+        t = stack.back();
+        stack.pop_back();
+        all.insert(all.end(), nodes_[t].entries.begin(), nodes_[t].entries.end());
+        t = nodes_[t].right;
+      }
+    }
+    return all;
+  }
+
+  // Replaces the contents by `entries` (ascending, distinct texts).
+  void Build(const std::vector<TWordEntry>& entries) {
+    Clear();
+    nodes_.reserve((entries.size() + kChunk - 1) / kChunk);
+    // Cartesian tree over random priorities, built left to right in O(chunks).
+    std::vector<std::uint32_t> spine;
+    for (std::size_t from = 0; from < entries.size(); from += kChunk) {
+      const std::size_t to = std::min(entries.size(), from + kChunk);
+      const std::uint32_t x = newNode(std::vector<TWordEntry>(entries.begin() + from, entries.begin() + to));
+      std::uint32_t last = kNil;
+      while (!spine.empty() && nodes_[spine.back()].priority < nodes_[x].priority) {
+        last = spine.back();
+        spine.pop_back();
+      }
+      nodes_[x].left = last;
+      if (!spine.empty()) nodes_[spine.back()].right = x;
+      spine.push_back(x);
+    }
+    if (!spine.empty()) root_ = spine.front();
+    pullAll();
+  }
+
+  void KeepOneCopyEach() {
+    for (Node& n : nodes_) {
+      for (TWordEntry& e : n.entries) e.copies = 1;
+      n.items = n.entries.size();
+    }
+    pullAll();
+  }
+
+  void Clear() {
+    std::vector<Node>().swap(nodes_);
+    std::vector<std::uint32_t>().swap(free_);
+    root_ = kNil;
+  }
+
+ private:
+  struct Node {
+    std::vector<TWordEntry> entries;
+    std::uint64_t items = 0;         // copies in this chunk
+    std::uint64_t subtreeItems = 0;  // copies in this subtree
+    std::uint32_t subtreeChunks = 1;
+    std::uint32_t left = kNil, right = kNil;
+    std::uint32_t priority = 0;
+  };
+
+  std::uint64_t items(std::uint32_t t) const { return t == kNil ? 0 : nodes_[t].subtreeItems; }
+  std::uint32_t chunks(std::uint32_t t) const { return t == kNil ? 0 : nodes_[t].subtreeChunks; }
+
+  void pull(std::uint32_t t) {
+    Node& n = nodes_[t];
+    n.subtreeItems = n.items + items(n.left) + items(n.right);
+    n.subtreeChunks = 1 + chunks(n.left) + chunks(n.right);
+  }
+
+  void recount(std::uint32_t t) {
+    Node& n = nodes_[t];
+    n.items = 0;
+    for (const TWordEntry& e : n.entries) n.items += e.copies;
+    pull(t);
+  }
+
+  // Recomputes every subtree total, children before parents.
+  void pullAll() {
+    std::vector<std::uint32_t> order;
+    order.reserve(nodes_.size());
+    if (root_ != kNil) order.push_back(root_);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Node& n = nodes_[order[i]];
+      if (n.left != kNil) order.push_back(n.left);
+      if (n.right != kNil) order.push_back(n.right);
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) pull(*it);
+  }
+
+  std::uint32_t random() {
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 7;
+    seed_ ^= seed_ << 17;
+    return static_cast<std::uint32_t>(seed_ >> 16);
+  }
+
+  std::uint32_t newNode(std::vector<TWordEntry> entries) {
+    Node n;
+    n.entries = std::move(entries);
+    n.priority = random();
+    std::uint32_t t;
+    if (!free_.empty()) {
+      t = free_.back();
+      free_.pop_back();
+      nodes_[t] = std::move(n);
+    } else {
+      t = static_cast<std::uint32_t>(nodes_.size());
+      nodes_.push_back(std::move(n));
+    }
+    recount(t);
+    return t;
+  }
+
+  // Splits the tree into the first k chunks and the rest.
+  void split(std::uint32_t t, std::uint32_t k, std::uint32_t& left, std::uint32_t& right) {
+    if (t == kNil) {
+      left = right = kNil;
+      return;
+    }
+    const std::uint32_t leftChunks = chunks(nodes_[t].left);
+    if (k <= leftChunks) {
+      std::uint32_t inner;
+      split(nodes_[t].left, k, left, inner);
+      nodes_[t].left = inner;
+      right = t;
+    } else {
+      std::uint32_t inner;
+      split(nodes_[t].right, k - leftChunks - 1, inner, right);
+      nodes_[t].right = inner;
+      left = t;
+    }
+    pull(t);
+  }
+
+  std::uint32_t merge(std::uint32_t a, std::uint32_t b) {
+    if (a == kNil) return b;
+    if (b == kNil) return a;
+    if (nodes_[a].priority > nodes_[b].priority) {
+      const std::uint32_t inner = merge(nodes_[a].right, b);
+      nodes_[a].right = inner;
+      pull(a);
+      return a;
+    }
+    const std::uint32_t inner = merge(a, nodes_[b].left);
+    nodes_[b].left = inner;
+    pull(b);
+    return b;
+  }
+
+  // Takes out the chunk at `position`: left, that chunk alone, right.
+  void cut(std::uint32_t position, std::uint32_t& left, std::uint32_t& middle, std::uint32_t& right) {
+    std::uint32_t rest;
+    split(root_, position, left, rest);
+    split(rest, 1, middle, right);
+    root_ = kNil;
+  }
+
+  const TTextPool& pool_;
+  std::vector<Node> nodes_;
+  std::vector<std::uint32_t> free_;
+  std::uint32_t root_ = kNil;
+  std::uint64_t seed_ = 0x9E3779B97F4A7C15ull;
+};
+
+TWordList::TWordList(std::shared_ptr<TTextPool> pool)
+    : pool_(pool ? std::move(pool) : std::make_shared<TTextPool>()),
+      tree_(std::make_unique<Tree>(*pool_)) {}
+
+TWordList::~TWordList() = default;
+
+int TWordList::Count() const { return static_cast<int>(tree_->Items()); }
+
+void TWordList::Add(std::string_view word) {
+  checkItemCount(tree_->Items() + 1);
+  const TTextId text = pool_->Intern(RepairUtf8(word));
+  const int index = static_cast<int>(tree_->IndexForNew(text));
+  if (observer_) observer_->BeforeInsert(index);
+  tree_->Insert(text);
+  if (selected_ >= index) ++selected_;
+  if (observer_) observer_->AfterInsert(index);
+}
+
+TTextId TWordList::TextIdAt(int i) const {
+  if (i < 0 || i >= Count()) throw std::out_of_range("list index out of bounds");
+  return tree_->EntryAt(static_cast<std::uint64_t>(i)).text;
+}
+
+std::string TWordList::Items(int i) const { return pool_->Text(TextIdAt(i)); }
+
+void TWordList::SetItemIndex(int n) {
+  if (n < -1 || n >= Count()) throw std::out_of_range("list index out of bounds");
+  if (n == selected_) return;
+  selected_ = n;
+  if (observer_) observer_->SelectionChanged();
+}
+
+void TWordList::DeleteSelected() {
+  if (selected_ < 0) return;
+  const int index = selected_;
+  if (observer_) observer_->BeforeRemove(index);
+  tree_->EraseAt(static_cast<std::uint64_t>(index));
+  selected_ = -1;
+  if (observer_) {
+    observer_->AfterRemove(index);
+    observer_->SelectionChanged();
+  }
+}
+
+void TWordList::Clear() {
+  if (observer_) observer_->BeforeReset();
+  tree_->Clear();
+  selected_ = -1;
+  if (observer_) observer_->AfterReset();
+}
+
+void TWordList::AddEntries(const std::vector<TWordEntry>& entries) {
+  if (entries.empty()) return;
+  std::uint64_t added = 0;
+  for (const TWordEntry& e : entries) added += e.copies;
+  checkItemCount(tree_->Items() + added);
+
+  const std::vector<TWordEntry> present = tree_->Flatten();
+  std::vector<TWordEntry> merged;
+  merged.reserve(present.size() + entries.size());
+  // New copies land after equal texts, so only the strictly smaller ones
+  // move the selected item down.
+  const bool hasSelection = selected_ >= 0;
+  const TTextId selectedText = hasSelection ? TextIdAt(selected_) : 0;
+  std::uint64_t before = 0;
+  auto p = present.begin();
+  for (const TWordEntry& e : entries) {
+    while (p != present.end() && pool_->Compare(p->text, e.text) < 0) merged.push_back(*p++);
+    if (p != present.end() && p->text == e.text) {
+      merged.push_back({e.text, p->copies + e.copies});
+      ++p;
+    } else {
+      merged.push_back(e);
+    }
+    if (hasSelection && pool_->Compare(e.text, selectedText) < 0) before += e.copies;
+  }
+  merged.insert(merged.end(), p, present.end());
+
+  if (observer_) observer_->BeforeReset();
+  tree_->Build(merged);
+  if (hasSelection) selected_ += static_cast<int>(before);
+  if (observer_) observer_->AfterReset();
+}
+
+int TWordList::KeepOneCopyEach() {
+  const int before = Count();
+  if (observer_) observer_->BeforeReset();
+  tree_->KeepOneCopyEach();
+  selected_ = -1;
+  if (observer_) observer_->AfterReset();
+  return before - Count();
+}
+
+std::vector<TWordEntry> TWordList::Entries() const { return tree_->Flatten(); }
+
+std::uint32_t TWordList::CopiesOf(TTextId text) const { return tree_->CopiesOf(text); }
+
+}  // namespace contaparole
