@@ -1,0 +1,118 @@
+// contaparole-bench: runs the window's commands on word files without a screen
+// and reports how long each took, or (--json) what the window would show.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "headless_form.h"
+#include "json_output.h"
+
+namespace {
+
+using contaparole::THeadlessForm;
+
+const char kUsage[] =
+    "usage: contaparole-bench [--steps load,thin,count] [--json] FILE...\n"
+    "  load   \"Apri\" on every FILE in turn\n"
+    "  thin   \"Elimina doppioni\"\n"
+    "  count  \"Conta ripetizioni\" (skipped while its button is disabled)\n";
+
+struct TOptions {
+  std::vector<std::string> steps{"load"};
+  bool json = false;
+  std::vector<std::string> files;
+};
+
+// Splits "load,thin" into its steps; false on an unknown or repeated step.
+bool ParseSteps(std::string_view text, std::vector<std::string>& steps) {
+  steps.clear();
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string step(text.substr(0, comma));
+    if (step != "load" && step != "thin" && step != "count") return false;
+    for (const std::string& seen : steps)
+      if (seen == step) return false;
+    steps.push_back(step);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--steps" && i + 1 < argc) {
+      if (!ParseSteps(argv[++i], options.steps)) return false;
+    } else if (arg.rfind("--steps=", 0) == 0) {
+      if (!ParseSteps(arg.substr(8), options.steps)) return false;
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) options.files.emplace_back(argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return false;
+    } else {
+      options.files.emplace_back(arg);
+    }
+  }
+  return !options.files.empty();
+}
+
+void RunStep(THeadlessForm& form, const std::string& step,
+             const std::vector<std::string>& files) {
+  if (step == "load") {
+    for (const std::string& file : files) form.Load(file);
+  } else if (step == "thin") {
+    form.PressEliminaDoppioni();
+  } else {
+    form.PressContaRipetizioni();
+  }
+}
+
+long PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_maxrss + 512) / 1024;  // ru_maxrss is in KiB on Linux
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  // Heap-allocated and never freed: tearing down millions of items is not
+  // part of any step, and the process ends right after.
+  auto* form = new THeadlessForm;
+  for (const std::string& step : options.steps) {
+    const auto start = std::chrono::steady_clock::now();
+    RunStep(*form, step, options.files);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (!options.json) {
+      std::printf("%s %lld ms\n", step.c_str(),
+                  static_cast<long long>(
+                      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed)
+                          .count()));
+      std::fflush(stdout);
+    }
+  }
+
+  if (options.json) {
+    contaparole::WriteFormJson(*form, stdout);
+  } else {
+    std::printf("peak RSS %ld MB\n", PeakRssMegabytes());
+    // A missing file would otherwise pass as a very fast load.
+    for (const std::string& message : form->Messages())
+      std::fprintf(stderr, "message: %s\n", message.c_str());
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

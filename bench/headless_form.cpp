@@ -1,0 +1,63 @@
+#include "headless_form.h"
+
+#include <exception>
+
+namespace contaparole {
+
+THeadlessForm::THeadlessForm()
+    : labels_{
+          {TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0"},
+          {TLabel::Lab_Parole_Cancellate, "Numero parole eliminate: 0"},
+          {TLabel::Lab_Parole_residue, "Numero parole residue: 0"},
+          {TLabel::Label2, "Elemento n. :"},
+          {TLabel::Label3, "Elemento selezionato N.: "},
+          {TLabel::Label5, "Elemento selezionato N.: "},
+      } {}
+
+template <class Command>
+void THeadlessForm::runTrapped(Command command) {
+  try {
+    command();
+  } catch (const std::exception& error) {
+    // EInOutError is the one this program raises; anything else is shown the
+    // same way by the window's trap.
+    messages_.push_back(ErrorBoxFirstLine(error.what()));
+  }
+}
+
+void THeadlessForm::Load(const std::string& path) {
+  fileName_ = path;
+  runTrapped([this] { MenuItem2Click(); });
+}
+
+void THeadlessForm::PressEliminaDoppioni() {
+  runTrapped([this] { B_Elimina_doppioniClick(); });
+}
+
+void THeadlessForm::PressContaRipetizioni() {
+  if (!contaEnabled_) return;
+  runTrapped([this] { B_Conta_ripetizioniClick(); });
+}
+
+void THeadlessForm::SetCaption(TLabel label, const std::string& text) {
+  labels_[label] = text;
+}
+
+void THeadlessForm::SetContaRipetizioniEnabled(bool enabled) {
+  contaEnabled_ = enabled;
+}
+
+void THeadlessForm::ShowMessage(const std::string& text) {
+  messages_.push_back(text);
+}
+
+bool THeadlessForm::ExecuteOpenDialog() { return true; }
+
+std::string THeadlessForm::OpenDialogFileName() { return fileName_; }
+
+std::string ErrorBoxFirstLine(const std::string& message) {
+  if (!message.empty() && message.back() == '.') return message;
+  return message + ".";
+}
+
+}  // namespace contaparole
