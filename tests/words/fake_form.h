@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "word_commands.h"
+
+namespace contaparole::testing {
+
+// The commands with the window's services recorded instead of shown.
+class TFakeForm : public TWordCommands {
+ public:
+  std::map<TLabel, std::string> captions{
+      {TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0"},
+      {TLabel::Lab_Parole_Cancellate, "Numero parole eliminate: 0"},
+      {TLabel::Lab_Parole_residue, "Numero parole residue: 0"},
+      {TLabel::Label2, "Elemento n. :"},
+      {TLabel::Label3, "Elemento selezionato N.: "},
+      {TLabel::Label5, "Elemento selezionato N.: "},
+  };
+  bool contaRipetizioniEnabled = false;
+  std::vector<std::string> messages;
+  // What the next Execute of the dialog returns; empty means Cancel.
+  std::vector<std::string> dialogAnswers;
+  std::string fileName;
+  int refreshes = 0;
+
+  // Loads `path` through the dialog as the user would.
+  void Open(const std::string& path) {
+    dialogAnswers.push_back(path);
+    MenuItem2Click();
+  }
+
+  static std::vector<std::string> ItemsOf(const TWordList& list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Items(i));
+    return items;
+  }
+
+ protected:
+  void SetCaption(TLabel label, const std::string& text) override { captions[label] = text; }
+  void SetContaRipetizioniEnabled(bool enabled) override { contaRipetizioniEnabled = enabled; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool ExecuteOpenDialog() override {
+    if (dialogAnswers.empty()) return false;
+    const std::string answer = dialogAnswers.front();
+    dialogAnswers.erase(dialogAnswers.begin());
+    if (answer.empty()) return false;
+    fileName = answer;
+    return true;
+  }
+  std::string OpenDialogFileName() override { return fileName; }
+  void Refresh() override { ++refreshes; }
+};
+
+}  // namespace contaparole::testing

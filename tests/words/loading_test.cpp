@@ -1,0 +1,172 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_form.h"
+#include "in_out_error.h"
+#include "line_filter.h"
+#include "temp_file.h"
+#include "word_file.h"
+
+namespace contaparole {
+namespace {
+
+using testing::TFakeForm;
+using testing::TTempDir;
+using Words = std::vector<std::string>;
+
+Words filterInBlocks(const std::string& bytes, std::size_t block) {
+  Words words;
+  TLineFilter filter;
+  const auto onWord = [&](std::string_view w) { words.emplace_back(w); };
+  for (std::size_t at = 0; at < bytes.size(); at += block)
+    filter.Feed(bytes.data() + at, std::min(block, bytes.size() - at), onWord);
+  filter.Finish(onWord);
+  return words;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  Words words;  // in file order, before the lists repair stray bytes
+};
+
+const LineCase kLineCases[] = {
+    {"punctuation and capitals", "Ciao, Mondo!\n", {"iaoondo"}},
+    {"accents survive", "perché\nCittà\n", {"perché", "ittà"}},
+    {"capital È keeps a lone C3", "\xC3\x88\n", {"\xC3"}},
+    {"copyright keeps A9", "\xC2\xA9", {"\xA9"}},
+    {"no valid byte", "123\nHELLO\n\n", {"", "", ""}},
+    {"CR LF", "casa\r\nmare\r\n", {"casa", "mare"}},
+    {"lone CR", "a\rb", {"a", "b"}},
+    {"LF then CR is two ends", "a\n\rb", {"a", "", "b"}},
+    {"CR at the end", "a\n\r", {"a", ""}},
+    {"no terminator", "casa", {"casa"}},
+    {"empty file", "", {}},
+    {"one LF", "\n", {""}},
+    {"byte 26 mid-line ends the data", "ab\x1A" "cd\nef\n", {"ab"}},
+    {"byte 26 first", "\x1A" "casa\n", {}},
+    {"byte 26 after a line end", "a\n\x1A" "b", {"a"}},
+    {"NUL belongs to its line", std::string("a\0b\n", 4), {"ab"}},
+    {"UTF-8 BOM vanishes", "\xEF\xBB\xBF" "ciao\n", {"ciao"}},
+    {"Latin-1 keeps its stray bytes", "citt\xE0 \xA0\xA8\xA9\xAC\xB2\xB9\xC3\n", {"citt\xA0\xA8\xA9\xAC\xB2\xB9\xC3"}},
+    {"UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0d\0", 16), {"ab", "", "cd"}},
+};
+
+TEST(LineFilterTest, SplitsLinesAndKeepsValidBytesWhateverTheBlockSize) {
+  for (const auto& c : kLineCases) {
+    for (std::size_t block = 1; block <= c.bytes.size() + 1; ++block)
+      EXPECT_EQ(filterInBlocks(c.bytes, block), c.words) << c.name << ", blocks of " << block;
+  }
+}
+
+TEST(LoadingTest, LoadsEveryLineIntoBothListsAndSetsTheCounter) {
+  TTempDir dir;
+  TFakeForm form;
+  form.Open(dir.Write("parole.txt", "mare\r\nCasa\r\n\xC3\x88\r\ncasa"));
+  const Words expected{"", "asa", "casa", "mare"};
+  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), expected);
+  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), expected);
+  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
+  EXPECT_TRUE(form.messages.empty());
+}
+
+TEST(LoadingTest, ASecondFileAddsToTheListsAndKeepsSelections) {
+  TTempDir dir;
+  TFakeForm form;
+  const std::string file = dir.Write("parole.txt", "casa\nmare\n");
+  form.Open(file);
+  form.List_Parole_Singole.SetItemIndex(1);  // 'mare'
+  form.Open(file);
+  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare"}));
+  EXPECT_EQ(form.List_Parole_Singole.ItemIndex(), 2);
+  EXPECT_EQ(form.List_Parole_Singole.Items(2), "mare");
+  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
+  EXPECT_FALSE(form.contaRipetizioniEnabled);
+  EXPECT_EQ(form.List_Conta_Parole_Ripetute.Count(), 0);
+}
+
+TEST(LoadingTest, CancelledDialogChangesNothing) {
+  TFakeForm form;
+  form.MenuItem2Click();
+  EXPECT_EQ(form.messages, Words{"Operazione di apertura annullata"});
+  EXPECT_EQ(form.List_Parole_Ripetute.Count(), 0);
+  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
+}
+
+int openErrorCode(const std::string& path) {
+  try {
+    ReadWordFile(path, [](std::string_view) {});
+  } catch (const EInOutError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+TEST(LoadingTest, OpenFailuresCarryTheirCodeAndMessage) {
+  TTempDir dir;
+  struct OpenCase {
+    std::string path;
+    int code;
+    const char* message;
+  };
+  const OpenCase cases[] = {
+      {dir.path() + "/missing.txt", 2, "File not found"},
+      {dir.path() + "/no-folder/missing.txt", 3, "Invalid filename"},
+      {dir.Write("plain", "x") + "/below-a-file", 3, "Invalid filename"},
+      {dir.path(), 5, "Access denied"},
+      {dir.path() + "/" + std::string(300, 'x'), 3, "Invalid filename"},
+  };
+  for (const auto& c : cases) {
+    TFakeForm form;
+    try {
+      form.Open(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, c.code) << c.path;
+      EXPECT_STREQ(e.what(), c.message) << c.path;
+    }
+    EXPECT_EQ(form.List_Parole_Ripetute.Count(), 0);
+    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
+  }
+}
+
+TEST(LoadingTest, UnreadableFileIsAccessDenied) {
+  TTempDir dir;
+  const std::string file = dir.Write("secret.txt", "casa\n");
+  ::chmod(file.c_str(), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(openErrorCode(file), 5);
+    return;
+  }
+  // Root reads everything: try it as an ordinary user in a child process.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(openErrorCode(file));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+TEST(LoadingTest, MessagesFollowTheCode) {
+  EXPECT_EQ(InOutErrorMessage(4), "Too many open files");
+  EXPECT_EQ(InOutErrorMessage(101), "Disk Full");
+  EXPECT_EQ(InOutErrorMessage(33), "Unknown Run-Time error : 033");
+  EXPECT_EQ(InOutErrorMessage(152), "Unknown Run-Time error : 152");
+  // EIO shares the number 5 with "Access denied" but is not that.
+  EXPECT_STREQ(InOutErrorForErrno(EIO, "/x").what(), "Unknown Run-Time error : 005");
+  EXPECT_EQ(InOutErrorForErrno(EMFILE, "/x").ErrorCode, 4);
+  EXPECT_EQ(InOutErrorForErrno(ENOSPC, "/x").ErrorCode, 101);
+}
+
+}  // namespace
+}  // namespace contaparole

@@ -1,0 +1,194 @@
+#include "word_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "collation.h"
+#include "text_repair.h"
+#include "word_batch.h"
+
+namespace contaparole {
+namespace {
+
+std::vector<std::string> itemsOf(const TWordList& list) {
+  std::vector<std::string> items;
+  for (int i = 0; i < list.Count(); ++i) items.push_back(list.Items(i));
+  return items;
+}
+
+TEST(WordListTest, AddKeepsItemsSortedWithCopiesAdjacent) {
+  TWordList list;
+  for (const char* w : {"mare", "casa", "", "casa", "àncora", "ape"}) list.Add(w);
+  EXPECT_EQ(itemsOf(list), (std::vector<std::string>{"", "àncora", "ape", "casa", "casa", "mare"}));
+  EXPECT_EQ(list.Count(), 6);
+  EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+TEST(WordListTest, StoresMalformedWordsRepaired) {
+  TWordList list;
+  list.Add("\xC3");
+  list.Add("\xC3" "b");
+  list.Add("ab\xC3");
+  list.Add("\xC3\xC3\xA8");
+  EXPECT_EQ(itemsOf(list), (std::vector<std::string>{"", "?b", "?è", "ab"}));
+}
+
+TEST(WordListTest, SelectionFollowsItsItemAcrossAdds) {
+  TWordList list;
+  list.Add("casa");
+  list.Add("mare");
+  list.SetItemIndex(1);
+  list.Add("ape");  // lands before 'mare'
+  EXPECT_EQ(list.ItemIndex(), 2);
+  list.Add("mare");  // a copy goes after the copies present
+  list.Add("zebra");
+  EXPECT_EQ(list.ItemIndex(), 2);
+  EXPECT_EQ(list.Items(2), "mare");
+}
+
+TEST(WordListTest, DeleteSelectedRemovesOneItemAndDropsTheSelection) {
+  TWordList list;
+  for (const char* w : {"a", "b", "b", "c", "d"}) list.Add(w);
+  list.SetItemIndex(2);
+  list.DeleteSelected();
+  EXPECT_EQ(itemsOf(list), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(list.ItemIndex(), -1);
+  list.DeleteSelected();  // nothing selected: nothing happens
+  EXPECT_EQ(list.Count(), 4);
+}
+
+TEST(WordListTest, ClearEmptiesTheListAndTheSelection) {
+  TWordList list;
+  list.Add("casa");
+  list.SetItemIndex(0);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+TEST(WordListTest, OperationsRaiseNoClickNotification) {
+  TWordList list;
+  int clicks = 0;
+  list.OnClick = [&] { ++clicks; };
+  list.Add("casa");
+  list.Add("mare");
+  list.SetItemIndex(1);
+  list.DeleteSelected();
+  list.Clear();
+  EXPECT_EQ(clicks, 0);
+  list.Click();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(WordListTest, RejectsIndicesOutsideTheList) {
+  TWordList list;
+  list.Add("casa");
+  EXPECT_THROW(list.Items(1), std::out_of_range);
+  EXPECT_THROW(list.SetItemIndex(1), std::out_of_range);
+}
+
+// A deliberately plain model: a sorted vector, one Add per item.
+class PlainList {
+ public:
+  void Add(const std::string& word) {
+    const std::string text = RepairUtf8(word);
+    const auto at = std::upper_bound(items.begin(), items.end(), text, [](const std::string& a, const std::string& b) {
+      return CompareTexts(a, b) < 0;
+    });
+    const int index = static_cast<int>(at - items.begin());
+    items.insert(at, text);
+    if (selected >= index) ++selected;
+  }
+  std::vector<std::string> items;
+  int selected = -1;
+};
+
+std::string randomWord(std::mt19937& rng) {
+  static const std::vector<std::string> pieces = {"a", "b", "e", "è", "é", "z", "\xC3", "\xA9", "?"};
+  std::string word;
+  const int length = std::uniform_int_distribution<int>(0, 3)(rng);
+  for (int i = 0; i < length; ++i)
+    word += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+  return word;
+}
+
+TEST(WordListTest, MatchesAPlainSortedVectorOverMixedOperations) {
+  std::mt19937 rng(3);
+  for (int run = 0; run < 40; ++run) {
+    auto pool = std::make_shared<TTextPool>();
+    TWordList list(pool);
+    PlainList plain;
+    for (int step = 0; step < 600; ++step) {
+      const int op = std::uniform_int_distribution<int>(0, 99)(rng);
+      if (op < 55) {
+        const std::string w = randomWord(rng);
+        list.Add(w);
+        plain.Add(w);
+      } else if (op < 65) {
+        // A batch merged at once must equal one Add per word.
+        TWordBatch batch(*pool);
+        const int words = std::uniform_int_distribution<int>(0, 30)(rng);
+        for (int i = 0; i < words; ++i) {
+          const std::string w = randomWord(rng);
+          batch.Add(w);
+          plain.Add(w);
+        }
+        list.AddEntries(batch.SortedEntries());
+      } else if (op < 80 && !plain.items.empty()) {
+        const int n = std::uniform_int_distribution<int>(-1, static_cast<int>(plain.items.size()) - 1)(rng);
+        list.SetItemIndex(n);
+        plain.selected = n;
+      } else if (op < 95) {
+        list.DeleteSelected();
+        if (plain.selected >= 0) plain.items.erase(plain.items.begin() + plain.selected);
+        plain.selected = -1;
+      } else if (op < 97) {
+        list.KeepOneCopyEach();
+        plain.items.erase(std::unique(plain.items.begin(), plain.items.end()), plain.items.end());
+        plain.selected = -1;
+      } else {
+        list.Clear();
+        plain.items.clear();
+        plain.selected = -1;
+      }
+      ASSERT_EQ(list.Count(), static_cast<int>(plain.items.size()));
+      ASSERT_EQ(list.ItemIndex(), plain.selected);
+    }
+    ASSERT_EQ(itemsOf(list), plain.items);
+  }
+}
+
+TEST(WordListTest, StaysRightWhenChunksSplitAndEmpty) {
+  // Enough distinct words, added out of order, to split chunks many times,
+  // then deleted one by one to empty them again.
+  TWordList list;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const int k = (i * 7919) % 3000;
+    std::string w;
+    for (int n = k; n > 0 || w.empty(); n /= 26) w += static_cast<char>('a' + n % 26);
+    list.Add(w);
+    expected.push_back(w);
+  }
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return CompareTexts(a, b) < 0;
+  });
+  ASSERT_EQ(itemsOf(list), expected);
+  std::mt19937 rng(5);
+  while (list.Count() > 0) {
+    const int i = std::uniform_int_distribution<int>(0, list.Count() - 1)(rng);
+    list.SetItemIndex(i);
+    list.DeleteSelected();
+    expected.erase(expected.begin() + i);
+    if (list.Count() % 500 == 0) {
+      ASSERT_EQ(itemsOf(list), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace contaparole
