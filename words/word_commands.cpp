@@ -51,7 +51,7 @@ void TWordCommands::B_Elimina_doppioniClick() {
     // Walking back from the end selects every item from MAX down to 1 and
     // deletes it when it equals the one before; the walk ends on item 1,
     // deleted (nothing selected) exactly when the first word was repeated.
-    const bool firstRepeated = List_Parole_Singole.Entries().front().copies > 1;
+    const bool firstRepeated = List_Parole_Singole.Items(0) == List_Parole_Singole.Items(1);
     List_Parole_Singole.KeepOneCopyEach();
     List_Parole_Singole.SetItemIndex(firstRepeated ? -1 : 1);
   }
