@@ -3,7 +3,8 @@
 namespace contaparole {
 
 TLineFilter::TLineFilter() {
-  for (const char c : CARATTERI_VALIDI) valid_[static_cast<unsigned char>(c)] = true;
+  for (const char c : CARATTERI_VALIDI) kind_[static_cast<unsigned char>(c)] = Kind::Kept;
+  for (const int c : {10, 13, 26}) kind_[c] = Kind::Special;
 }
 
 }  // namespace contaparole

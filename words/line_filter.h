@@ -26,23 +26,34 @@ class TLineFilter {
   // Calls onWord(std::string_view) for every line completed inside the block.
   template <class OnWord>
   void Feed(const char* data, std::size_t size, OnWord&& onWord) {
-    for (std::size_t i = 0; i < size && !ended_; ++i) {
-      const unsigned char b = static_cast<unsigned char>(data[i]);
-      if (afterCr_) {
-        afterCr_ = false;
-        if (b == '\n') continue;
-      }
-      if (b == 26) {
-        if (lineOpen_) emit(onWord);
-        ended_ = true;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* const end = p + size;
+    if (ended_) return;
+    if (afterCr_ && p < end) {
+      afterCr_ = false;
+      if (*p == '\n') ++p;
+    }
+    while (p < end) {
+      const unsigned char b = *p++;
+      const Kind kind = kind_[b];
+      if (kind == Kind::Kept) {
+        word_.push_back(static_cast<char>(b));
+        lineOpen_ = true;
+      } else if (kind == Kind::Dropped) {
+        lineOpen_ = true;
       } else if (b == '\n') {
         emit(onWord);
       } else if (b == '\r') {
         emit(onWord);
-        afterCr_ = true;
-      } else {
-        lineOpen_ = true;
-        if (valid_[b]) word_.push_back(static_cast<char>(b));
+        if (p == end) {
+          afterCr_ = true;
+        } else if (*p == '\n') {
+          ++p;
+        }
+      } else {  // byte 26
+        if (lineOpen_) emit(onWord);
+        ended_ = true;
+        return;
       }
     }
   }
@@ -65,7 +76,8 @@ class TLineFilter {
     lineOpen_ = false;
   }
 
-  std::array<bool, 256> valid_{};
+  enum class Kind : unsigned char { Dropped, Kept, Special };
+  std::array<Kind, 256> kind_{};
   std::string word_;
   bool lineOpen_ = false;
   bool afterCr_ = false;

@@ -1,6 +1,5 @@
 #include "text_pool.h"
 
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -20,6 +19,8 @@ constexpr std::string_view kOpen = "[ ";
 constexpr std::string_view kClose = " ] ";
 constexpr std::size_t kFirstSlots = 1024;
 
+std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
 // Splits "[ " + FormatCount(n) + " ] " + rest into n and rest, when the text
 // has exactly that form.
 bool splitCountEntry(std::string_view text, std::uint32_t& count, std::string_view& rest) {
@@ -31,7 +32,7 @@ bool splitCountEntry(std::string_view text, std::uint32_t& count, std::string_vi
   if (digits.size() > 3 && digits[0] == '0') return false;
   std::uint64_t value = 0;
   for (const char d : digits) value = value * 10 + static_cast<unsigned>(d - '0');
-  if (value > UINT32_MAX) return false;
+  if (value >= kNoCount) return false;
   if (text.substr(end, kClose.size()) != kClose) return false;
   count = static_cast<std::uint32_t>(value);
   rest = text.substr(end + kClose.size());
@@ -49,41 +50,36 @@ void TTextPool::Clear() {
   std::vector<std::uint32_t>(kFirstSlots, 0).swap(slots_);
 }
 
-std::string_view TTextPool::bytes(TTextId id) const {
-  const std::uint64_t begin = starts_[id] >> 1, end = starts_[id + 1] >> 1;
-  return std::string_view(arena_).substr(begin, end - begin);
-}
-
-TTextPool::CountEntry TTextPool::countEntry(TTextId id) const {
-  CountEntry entry;
-  std::memcpy(&entry, bytes(id).data(), sizeof entry);
-  return entry;
-}
-
-std::size_t TTextPool::hashOf(std::string_view stored, bool countEntry) {
-  const std::size_t h = std::hash<std::string_view>{}(stored);
-  return countEntry ? ~h : h;
-}
-
-TTextId TTextPool::find(std::string_view stored, bool countEntry, std::size_t hash) const {
+TTextId TTextPool::find(std::string_view text, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint32_t slot = slots_[i];
-    if (slot == 0) return UINT32_MAX;
-    const TTextId id = slot - 1;
-    if (isCountEntry(id) == countEntry && bytes(id) == stored) return id;
+    if (slot == 0) return kNoCount;
+    if (bytes(slot - 1) == text) return slot - 1;
   }
 }
 
-TTextId TTextPool::add(std::string_view stored, bool countEntry, std::size_t hash) {
-  if ((Size() + 1) * 10 > slots_.size() * 7) {
-    grow();
+// Keeps the table at most 70 % full after `more` additions.
+void TTextPool::reserve(std::size_t more) {
+  std::size_t size = slots_.size();
+  while ((Size() + more) * 10 > size * 7) size *= 2;
+  if (size == slots_.size()) return;
+  std::vector<std::uint32_t> slots(size, 0);
+  const std::size_t mask = size - 1;
+  for (TTextId id = 0; id < Size(); ++id) {
+    std::size_t i = hashOf(bytes(id)) & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = id + 1;
   }
+  slots_.swap(slots);
+}
+
+TTextId TTextPool::add(std::string_view text, std::size_t hash) {
+  if (Size() >= kNoCount - 1) throw std::length_error("too many distinct texts");
+  reserve(1);
   const TTextId id = static_cast<TTextId>(Size());
-  if (id == UINT32_MAX - 1) throw std::length_error("too many distinct texts");
-  starts_.back() |= countEntry ? 1 : 0;
-  arena_.append(stored);
-  starts_.push_back(std::uint64_t{arena_.size()} << 1);
+  arena_.append(text);
+  starts_.push_back(arena_.size());
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i] != 0) i = (i + 1) & mask;
@@ -91,63 +87,62 @@ TTextId TTextPool::add(std::string_view stored, bool countEntry, std::size_t has
   return id;
 }
 
-void TTextPool::grow() {
-  std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
-  const std::size_t mask = slots.size() - 1;
-  for (TTextId id = 0; id < Size(); ++id) {
-    std::size_t i = hashOf(bytes(id), isCountEntry(id)) & mask;
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = id + 1;
-  }
-  slots_.swap(slots);
-}
-
 TTextId TTextPool::Intern(std::string_view text) {
-  std::uint32_t count;
-  std::string_view rest;
-  std::uint32_t innerCount;
-  std::string_view innerRest;
-  // One level only, so that every text has exactly one stored form.
+  const std::size_t hash = hashOf(text);
+  const TTextId found = find(text, hash);
+  return found != kNoCount ? found : add(text, hash);
+}
+
+void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids) {
+  std::size_t hashes[kGroup];
+  reserve(count);  // no rehash inside the group
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    hashes[i] = hashOf(texts[i]);
+    __builtin_prefetch(&slots_[hashes[i] & mask]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const std::uint32_t slot = slots_[hashes[i] & mask]) __builtin_prefetch(&starts_[slot - 1]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const std::uint32_t slot = slots_[hashes[i] & mask]) __builtin_prefetch(arena_.data() + starts_[slot - 1]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const TTextId found = find(texts[i], hashes[i]);
+    ids[i] = found != kNoCount ? found : add(texts[i], hashes[i]);
+  }
+}
+
+TItemText TTextPool::InternItem(std::string_view text) {
+  std::uint32_t count, innerCount;
+  std::string_view rest, innerRest;
   if (splitCountEntry(text, count, rest) && !splitCountEntry(rest, innerCount, innerRest))
-    return InternCountEntry(count, Intern(rest));
-  const std::size_t hash = hashOf(text, false);
-  const TTextId found = find(text, false, hash);
-  return found != UINT32_MAX ? found : add(text, false, hash);
+    return {Intern(rest), count};
+  return {Intern(text), kNoCount};
 }
 
-TTextId TTextPool::InternCountEntry(std::uint32_t count, TTextId base) {
-  if (isCountEntry(base)) return Intern(Text(base).insert(0, "[ " + FormatCount(count) + " ] "));
-  const CountEntry entry{count, base};
-  const std::string_view stored(reinterpret_cast<const char*>(&entry), sizeof entry);
-  const std::size_t hash = hashOf(stored, true);
-  const TTextId found = find(stored, true, hash);
-  return found != UINT32_MAX ? found : add(stored, true, hash);
-}
-
-std::string TTextPool::Text(TTextId id) const {
-  if (!isCountEntry(id)) return std::string(bytes(id));
-  const CountEntry entry = countEntry(id);
+std::string TTextPool::Text(TItemText item) const {
+  if (item.count == kNoCount) return Text(item.text);
   std::string text(kOpen);
-  text += FormatCount(entry.count);
+  text += FormatCount(item.count);
   text += kClose;
-  text += bytes(entry.base);
+  text += bytes(item.text);
   return text;
 }
 
-std::uint64_t TTextPool::Key(TTextId id) const {
-  return isCountEntry(id) ? CollationKey(Text(id)) : CollationKey(bytes(id));
+std::uint64_t TTextPool::Key(TItemText item) const {
+  return item.count == kNoCount ? CollationKey(bytes(item.text)) : CollationKey(Text(item));
 }
 
-int TTextPool::Compare(TTextId a, TTextId b) const {
+int TTextPool::Compare(TItemText a, TItemText b) const {
   if (a == b) return 0;
-  const bool countA = isCountEntry(a), countB = isCountEntry(b);
-  if (!countA && !countB) return CompareTexts(bytes(a), bytes(b));
-  if (countA && countB) {
-    // Same prefix up to the count, whose digits are one element: the counts
+  const bool countedA = a.count != kNoCount, countedB = b.count != kNoCount;
+  if (!countedA && !countedB) return CompareTexts(bytes(a.text), bytes(b.text));
+  if (countedA && countedB) {
+    // Same text up to the count, whose digits are one element: the counts
     // decide, and on equal counts the words do.
-    const CountEntry ea = countEntry(a), eb = countEntry(b);
-    if (ea.count != eb.count) return ea.count < eb.count ? -1 : 1;
-    return CompareTexts(bytes(ea.base), bytes(eb.base));
+    if (a.count != b.count) return a.count < b.count ? -1 : 1;
+    return CompareTexts(bytes(a.text), bytes(b.text));
   }
   return CompareTexts(Text(a), Text(b));
 }

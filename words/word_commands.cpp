@@ -1,6 +1,7 @@
 #include "word_commands.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "in_out_error.h"
@@ -71,25 +72,44 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     return;
   }
   // Every copy of a left word gets an entry with the word's copies in the
-  // middle list.  Left order is word order, so a stable sort by count gives
-  // the order of the entries' texts.
+  // middle list.  Left order is word order, so ordering by count alone, and
+  // keeping word order within a count, gives the order of the entries.
+  // Words from files are plain texts; a left item that is itself a count
+  // entry is still counted right, through its whole text.
   std::vector<std::uint32_t> middleCopies(Pool->Size(), 0);
-  for (const TWordEntry& e : List_Parole_Ripetute.Entries()) middleCopies[e.text] = e.copies;
-  struct Counted {
-    std::uint32_t PAROLE_RIPETUTE;
-    TWordEntry word;
-  };
-  std::vector<Counted> counted;
-  for (const TWordEntry& PAROLA_1 : List_Parole_Singole.Entries())
-    counted.push_back({middleCopies[PAROLA_1.text], PAROLA_1});
-  std::stable_sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
-    return a.PAROLE_RIPETUTE < b.PAROLE_RIPETUTE;
+  std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> middleCountEntries;
+  List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
+    if (e.count == kNoCount)
+      middleCopies[e.text] = e.copies;
+    else
+      middleCountEntries[{e.count, e.text}] = e.copies;
   });
   std::vector<TWordEntry> entries;
-  entries.reserve(counted.size());
-  for (const Counted& c : counted)
-    entries.push_back({Pool->InternCountEntry(c.PAROLE_RIPETUTE, c.word.text), c.word.copies});
-  List_Conta_Parole_Ripetute.AddEntries(entries);
+  entries.reserve(static_cast<std::size_t>(N_MAX_PAROLE_SINGOLE) + 1);
+  bool byCountThenWord = true;
+  List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+    if (PAROLA_1.count == kNoCount) {
+      entries.push_back({PAROLA_1.text, PAROLA_1.copies, middleCopies[PAROLA_1.text]});
+      return;
+    }
+    const auto found = middleCountEntries.find({PAROLA_1.count, PAROLA_1.text});
+    const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
+    const TItemText entry = Pool->InternItem("[ " + FormatCount(PAROLE_RIPETUTE) + " ] " +
+                                             List_Parole_Singole.TextOf(PAROLA_1));
+    entries.push_back({entry.text, PAROLA_1.copies, entry.count});
+    byCountThenWord = false;
+  });
+  std::vector<std::uint32_t>().swap(middleCopies);
+  if (byCountThenWord) {
+    const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.count < b.count; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byCount))
+      std::stable_sort(entries.begin(), entries.end(), byCount);
+  } else {
+    std::sort(entries.begin(), entries.end(), [&](const TWordEntry& a, const TWordEntry& b) {
+      return Pool->Compare(a.Item(), b.Item()) < 0;
+    });
+  }
+  List_Conta_Parole_Ripetute.AddEntries(std::move(entries));
 
   List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
   if (List_Parole_Ripetute.Count() > 0)

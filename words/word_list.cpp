@@ -68,16 +68,16 @@ class TWordList::Tree {
 
   // The chunk where `text` is or belongs, and where in it.  `found` tells
   // whether the entry holds `text`.
-  Place Find(TTextId text, bool& found) const {
+  Place Find(TItemText text, bool& found) const {
     std::uint32_t t = root_, chunksBefore = 0;
     std::uint64_t itemsBefore = 0;
     for (;;) {
       const Node& n = nodes_[t];
-      if (n.left != kNil && pool_.Compare(text, n.entries.front().text) < 0) {
+      if (n.left != kNil && pool_.Compare(text, n.entries.front().Item()) < 0) {
         t = n.left;
         continue;
       }
-      if (n.right != kNil && pool_.Compare(text, n.entries.back().text) > 0) {
+      if (n.right != kNil && pool_.Compare(text, n.entries.back().Item()) > 0) {
         itemsBefore += items(n.left) + n.items;
         chunksBefore += chunks(n.left) + 1;
         t = n.right;
@@ -87,31 +87,24 @@ class TWordList::Tree {
       chunksBefore += chunks(n.left);
       const auto it = std::lower_bound(
           n.entries.begin(), n.entries.end(), text,
-          [&](const TWordEntry& e, TTextId x) { return pool_.Compare(e.text, x) < 0; });
+          [&](const TWordEntry& e, TItemText x) { return pool_.Compare(e.Item(), x) < 0; });
       for (auto e = n.entries.begin(); e != it; ++e) itemsBefore += e->copies;
-      found = it != n.entries.end() && it->text == text;
+      found = it != n.entries.end() && it->Item() == text;
       return {t, chunksBefore, static_cast<std::size_t>(it - n.entries.begin()), itemsBefore};
     }
   }
 
-  std::uint32_t CopiesOf(TTextId text) const {
-    if (root_ == kNil) return 0;
-    bool found = false;
-    const Place place = Find(text, found);
-    return found ? nodes_[place.node].entries[place.entry].copies : 0;
-  }
-
   // The index a new copy of `text` gets: after the copies already present.
-  std::uint64_t IndexForNew(TTextId text) const {
+  std::uint64_t IndexForNew(TItemText text) const {
     if (root_ == kNil) return 0;
     bool found = false;
     const Place place = Find(text, found);
     return place.itemsBefore + (found ? nodes_[place.node].entries[place.entry].copies : 0);
   }
 
-  void Insert(TTextId text) {
+  void Insert(TItemText text) {
     if (root_ == kNil) {
-      root_ = newNode({TWordEntry{text, 1}});
+      root_ = newNode({TWordEntry{text.text, 1, text.count}});
       return;
     }
     bool found = false;
@@ -123,7 +116,7 @@ class TWordList::Tree {
       ++n.entries[place.entry].copies;
     } else {
       n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(place.entry),
-                       TWordEntry{text, 1});
+                       TWordEntry{text.text, 1, text.count});
     }
     ++n.items;
     pull(middle);
@@ -155,8 +148,9 @@ class TWordList::Tree {
     root_ = merge(merge(left, middle), right);
   }
 
-  std::vector<TWordEntry> Flatten() const {
-    std::vector<TWordEntry> all;
+  // Visits the chunks in order.
+  template <class Visit>
+  void ForEachChunk(Visit&& visit) const {
     std::vector<std::uint32_t> stack;
     for (std::uint32_t t = root_; t != kNil || !stack.empty();) {
       if (t != kNil) {
@@ -165,11 +159,16 @@ class TWordList::Tree {
       } else {
         t = stack.back();
         stack.pop_back();
-        all.insert(all.end(), nodes_[t].entries.begin(), nodes_[t].entries.end());
+        visit(nodes_[t].entries);
         t = nodes_[t].right;
       }
     }
-    return all;
+  }
+
+  std::size_t Distinct() const {
+    std::size_t n = 0;
+    ForEachChunk([&](const std::vector<TWordEntry>& chunk) { n += chunk.size(); });
+    return n;
   }
 
   // Replaces the contents by `entries` (ascending, distinct texts).
@@ -332,7 +331,7 @@ int TWordList::Count() const { return static_cast<int>(tree_->Items()); }
 
 void TWordList::Add(std::string_view word) {
   checkItemCount(tree_->Items() + 1);
-  const TTextId text = pool_->Intern(RepairUtf8(word));
+  const TItemText text = pool_->InternItem(RepairUtf8(word));
   const int index = static_cast<int>(tree_->IndexForNew(text));
   if (observer_) observer_->BeforeInsert(index);
   tree_->Insert(text);
@@ -340,12 +339,12 @@ void TWordList::Add(std::string_view word) {
   if (observer_) observer_->AfterInsert(index);
 }
 
-TTextId TWordList::TextIdAt(int i) const {
+const TWordEntry& TWordList::EntryAt(int i) const {
   if (i < 0 || i >= Count()) throw std::out_of_range("list index out of bounds");
-  return tree_->EntryAt(static_cast<std::uint64_t>(i)).text;
+  return tree_->EntryAt(static_cast<std::uint64_t>(i));
 }
 
-std::string TWordList::Items(int i) const { return pool_->Text(TextIdAt(i)); }
+std::string TWordList::Items(int i) const { return TextOf(EntryAt(i)); }
 
 void TWordList::SetItemIndex(int n) {
   if (n < -1 || n >= Count()) throw std::out_of_range("list index out of bounds");
@@ -373,35 +372,43 @@ void TWordList::Clear() {
   if (observer_) observer_->AfterReset();
 }
 
-void TWordList::AddEntries(const std::vector<TWordEntry>& entries) {
+void TWordList::AddEntries(std::vector<TWordEntry> entries) {
   if (entries.empty()) return;
   std::uint64_t added = 0;
   for (const TWordEntry& e : entries) added += e.copies;
   checkItemCount(tree_->Items() + added);
 
-  const std::vector<TWordEntry> present = tree_->Flatten();
-  std::vector<TWordEntry> merged;
-  merged.reserve(present.size() + entries.size());
   // New copies land after equal texts, so only the strictly smaller ones
   // move the selected item down.
   const bool hasSelection = selected_ >= 0;
-  const TTextId selectedText = hasSelection ? TextIdAt(selected_) : 0;
+  const TItemText selectedText = hasSelection ? EntryAt(selected_).Item() : TItemText{};
   std::uint64_t before = 0;
-  auto p = present.begin();
-  for (const TWordEntry& e : entries) {
-    while (p != present.end() && pool_->Compare(p->text, e.text) < 0) merged.push_back(*p++);
-    if (p != present.end() && p->text == e.text) {
-      merged.push_back({e.text, p->copies + e.copies});
-      ++p;
-    } else {
-      merged.push_back(e);
-    }
-    if (hasSelection && pool_->Compare(e.text, selectedText) < 0) before += e.copies;
+  if (hasSelection) {
+    for (const TWordEntry& e : entries)
+      if (pool_->Compare(e.Item(), selectedText) < 0) before += e.copies;
   }
-  merged.insert(merged.end(), p, present.end());
+
+  if (Count() > 0) {
+    std::vector<TWordEntry> merged;
+    merged.reserve(tree_->Distinct() + entries.size());
+    auto e = entries.begin();
+    tree_->ForEachChunk([&](const std::vector<TWordEntry>& chunk) {
+      for (const TWordEntry& p : chunk) {
+        while (e != entries.end() && pool_->Compare(e->Item(), p.Item()) < 0) merged.push_back(*e++);
+        if (e != entries.end() && e->Item() == p.Item()) {
+          merged.push_back({p.text, p.copies + e->copies, p.count});
+          ++e;
+        } else {
+          merged.push_back(p);
+        }
+      }
+    });
+    merged.insert(merged.end(), e, entries.end());
+    entries.swap(merged);
+  }
 
   if (observer_) observer_->BeforeReset();
-  tree_->Build(merged);
+  tree_->Build(entries);
   if (hasSelection) selected_ += static_cast<int>(before);
   if (observer_) observer_->AfterReset();
 }
@@ -415,8 +422,14 @@ int TWordList::KeepOneCopyEach() {
   return before - Count();
 }
 
-std::vector<TWordEntry> TWordList::Entries() const { return tree_->Flatten(); }
+std::vector<TWordEntry> TWordList::Entries() const {
+  std::vector<TWordEntry> all;
+  ForEachEntry([&](const TWordEntry& e) { all.push_back(e); });
+  return all;
+}
 
-std::uint32_t TWordList::CopiesOf(TTextId text) const { return tree_->CopiesOf(text); }
+void TWordList::forEachChunk(const std::function<void(const std::vector<TWordEntry>&)>& visit) const {
+  tree_->ForEachChunk(visit);
+}
 
 }  // namespace contaparole

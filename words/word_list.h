@@ -15,6 +15,8 @@ namespace contaparole {
 struct TWordEntry {
   TTextId text;
   std::uint32_t copies;
+  std::uint32_t count = kNoCount;  // a count entry's number (see TItemText)
+  TItemText Item() const { return {text, count}; }
 };
 
 // Told by a list before and after each change, so a view can follow it.
@@ -58,7 +60,10 @@ class TWordList {
   int Count() const;
   // The text of item i, 0 <= i < Count(), as UTF-8.
   std::string Items(int i) const;
-  TTextId TextIdAt(int i) const;
+  // The entry that item i belongs to.
+  const TWordEntry& EntryAt(int i) const;
+  // The text of an entry of this list.
+  std::string TextOf(const TWordEntry& entry) const { return pool_->Text(entry.Item()); }
   int ItemIndex() const { return selected_; }
   // Selects item n (the commands assign 0 <= n < Count()); -1 drops the
   // selection.  Assigning the selected index does nothing.
@@ -77,14 +82,16 @@ class TWordList {
   // Adds the given copies: the same contents and selection as one Add per
   // copy.  `entries` must be distinct texts of this list's pool in ascending
   // order.
-  void AddEntries(const std::vector<TWordEntry>& entries);
+  void AddEntries(std::vector<TWordEntry> entries);
   // Leaves one copy of every text and drops the selection; returns how many
   // items were removed.
   int KeepOneCopyEach();
   // The distinct texts in order with their copies.
   std::vector<TWordEntry> Entries() const;
-  // The copies of `text` in this list (0 when absent).  O(log d).
-  std::uint32_t CopiesOf(TTextId text) const;
+  // Calls visit(const TWordEntry&) for the distinct texts in order, without
+  // copying them.
+  template <class Visit>
+  void ForEachEntry(Visit&& visit) const;
 
   TTextPool& Pool() const { return *pool_; }
   const std::shared_ptr<TTextPool>& SharedPool() const { return pool_; }
@@ -92,10 +99,18 @@ class TWordList {
 
  private:
   class Tree;
+  void forEachChunk(const std::function<void(const std::vector<TWordEntry>&)>& visit) const;
   std::shared_ptr<TTextPool> pool_;
   std::unique_ptr<Tree> tree_;
   int selected_ = -1;
   TWordListObserver* observer_ = nullptr;
 };
+
+template <class Visit>
+void TWordList::ForEachEntry(Visit&& visit) const {
+  forEachChunk([&](const std::vector<TWordEntry>& chunk) {
+    for (const TWordEntry& e : chunk) visit(e);
+  });
+}
 
 }  // namespace contaparole
