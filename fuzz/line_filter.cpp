@@ -1,0 +1,74 @@
+// Input: byte 0 (mod 8) tells how many of the following bytes are block
+// lengths (1 + value, used in turn); the rest is the file.  No lengths means
+// one byte at a time.  The words must be the same however the file is cut,
+// and must follow the line rules of a plain model.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "line_filter.h"
+
+namespace {
+
+using contaparole::TLineFilter;
+using Words = std::vector<std::string>;
+
+// The rules as plainly as they can be said: the first byte 26 ends the data;
+// a line ends at LF, CR LF or a lone CR; a last line without terminator still
+// counts; a line keeps the bytes that occur in CARATTERI_VALIDI.
+Words ModelWords(std::string_view data) {
+  data = data.substr(0, data.find('\x1A'));
+  Words words;
+  std::string word;
+  bool lineOpen = false;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char c = data[i];
+    if (c == '\n' || c == '\r') {
+      words.push_back(word);
+      word.clear();
+      lineOpen = false;
+      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+    } else {
+      lineOpen = true;
+      if (contaparole::CARATTERI_VALIDI.find(c) != std::string_view::npos) word += c;
+    }
+  }
+  if (lineOpen) words.push_back(word);
+  return words;
+}
+
+Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& blocks) {
+  Words words;
+  TLineFilter filter;
+  const auto onWord = [&](std::string_view w) { words.emplace_back(w); };
+  std::size_t at = 0;
+  for (std::size_t k = 0; at < data.size(); ++k) {
+    const std::size_t size = std::min(blocks[k % blocks.size()], data.size() - at);
+    filter.Feed(data.data() + at, size, onWord);
+    filter.Feed(data.data() + at + size, 0, onWord);  // an empty read changes nothing
+    at += size;
+  }
+  filter.Finish(onWord);
+  FUZZ_CHECK(filter.Ended(), "Finish ends the data");
+  return words;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t lengths = std::min<std::size_t>(bytes[0] % 8, size - 1);
+  std::vector<std::size_t> blocks;
+  for (std::size_t i = 1; i <= lengths; ++i) blocks.push_back(1 + bytes[i]);
+  if (blocks.empty()) blocks.push_back(1);
+  const std::string_view data(reinterpret_cast<const char*>(bytes) + 1 + lengths,
+                              size - 1 - lengths);
+
+  const Words whole = FilterInBlocks(data, {data.size() + 1});
+  FUZZ_CHECK(whole == ModelWords(data), "words of the whole file differ from the line rules");
+  FUZZ_CHECK(FilterInBlocks(data, blocks) == whole, "words depend on how the file is cut");
+  return 0;
+}
