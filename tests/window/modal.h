@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+// Modal boxes and dialogs block the command that opened them: a test answers
+// them from a timer that fires inside their event loop.  Calls `answer` with
+// the first modal widget that shows up other than `previous` (which may
+// already be gone).
+inline void WhenModalShows(std::function<void(QWidget*)> answer, QPointer<QWidget> previous = nullptr,
+                           int triesLeft = 500) {
+  QTimer::singleShot(10, [answer = std::move(answer), previous, triesLeft]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != previous && modal->isVisible()) {
+      // No window manager activates it under Xvfb; the keys need an active window.
+      modal->activateWindow();
+      QTest::qWaitForWindowActive(modal);
+      answer(modal);
+    } else if (triesLeft > 0) {
+      WhenModalShows(std::move(answer), previous, triesLeft - 1);
+    }
+  });
+}

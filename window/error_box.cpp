@@ -1,0 +1,39 @@
+#include "error_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+
+#include "application.h"
+
+namespace contaparole {
+
+QString ErrorBoxText(const QString& message) {
+  QString text = message;
+  if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+  return text + QStringLiteral(
+                    "\n\nPress OK to ignore and risk data corruption.\n"
+                    "Press Abort to kill the program.");
+}
+
+void ShowErrorBox(const QString& message) {
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message),
+                  QMessageBox::NoButton, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* abort = box.addButton(QMessageBox::Abort);
+  // Fixed texts, whatever the platform theme would call them.
+  ok->setText(QStringLiteral("OK"));
+  abort->setText(QStringLiteral("Abort"));
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+  if (box.clickedButton() == abort) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+}
+
+}  // namespace contaparole

@@ -1,0 +1,208 @@
+#include "form1.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegion>
+#include <QScreen>
+#include <QShortcut>
+
+#include "message_box.h"
+#include "open_dialog.h"
+#include "override_cursor.h"
+#include "word_list_box.h"
+
+namespace contaparole {
+
+namespace {
+
+// The window's area below the title bar, at 96 dpi, and where it opens.
+constexpr QSize kWindowSize(717, 296);
+constexpr int kMenuBarHeight = 20;
+constexpr QPoint kWindowPosition(1409, 485);
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      scaling_(TDisplayScaling::ForPrimaryScreen()),
+      client_(new QWidget(this)),
+      commands_(new QObject(this)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Form1"));
+  setWindowIcon(QIcon(QStringLiteral(":/contaparole/contaparole.png")));
+  setCentralWidget(client_);
+  buildMenu();
+
+  Lab_N_Parole_Caricate = addLabel("Lab_N_Parole_Caricate", 120, 0, "Numero parole iniziali: 0");
+  Lab_Parole_Cancellate = addLabel("Lab_Parole_Cancellate", 120, 16, "Numero parole eliminate: 0");
+  Lab_Parole_residue = addLabel("Lab_Parole_residue", 120, 32, "Numero parole residue: 0");
+  Label4 = addLabel("Label4", 320, 0, "File originale");
+  Label3 = addLabel("Label3", 320, 32, "Elemento selezionato N.: ");
+  Label1 = addLabel("Label1", 521, 0, "Numero / Parola ripetuta");
+  Label5 = addLabel("Label5", 520, 32, "Elemento selezionato N.: ");
+  Label2 = addLabel("Label2", 8, 240, "Elemento n. :");
+
+  ListBox_Parole_Singole =
+      addListBox(List_Parole_Singole, "List_Parole_Singole", {120, 57, 192, 204},
+                 "Parole singole", &TWordCommands::List_Parole_SingoleClick);
+  ListBox_Parole_Ripetute =
+      addListBox(List_Parole_Ripetute, "List_Parole_Ripetute", {320, 57, 192, 206},
+                 "File originale", &TWordCommands::List_Parole_RipetuteClick);
+  ListBox_Conta_Parole_Ripetute =
+      addListBox(List_Conta_Parole_Ripetute, "List_Conta_Parole_Ripetute", {520, 58, 192, 205},
+                 "Numero / Parola ripetuta", &TWordCommands::List_Conta_Parole_RipetuteClick);
+
+  B_Cancella_elemento = addButton("B_Cancella_elemento", {8, 56, 104, 25}, "Cancella elemento",
+                                  &TWordCommands::B_Cancella_elementoClick);
+  B_Elimina_doppioni = addButton("B_Elimina_doppioni", {9, 96, 104, 28}, "Elimina doppioni",
+                                 &TWordCommands::B_Elimina_doppioniClick);
+  B_Conta_ripetizioni = addButton("B_Conta_ripetizioni", {9, 136, 105, 28}, "Conta ripetizioni",
+                                  &TWordCommands::B_Conta_ripetizioniClick);
+  B_Conta_ripetizioni->setEnabled(false);
+
+  OpenDialog1 = new TOpenDialog(this);
+
+  setTabOrder(ListBox_Parole_Singole, B_Cancella_elemento);
+  setTabOrder(B_Cancella_elemento, B_Elimina_doppioni);
+  setTabOrder(B_Elimina_doppioni, ListBox_Parole_Ripetute);
+  setTabOrder(ListBox_Parole_Ripetute, ListBox_Conta_Parole_Ripetute);
+  setTabOrder(ListBox_Conta_Parole_Ripetute, B_Conta_ripetizioni);
+  ListBox_Parole_Singole->setFocus();
+
+  placeWindow();
+}
+
+TForm1::~TForm1() {
+  // The list boxes observe the TWordLists, which go before the widgets do.
+  delete ListBox_Parole_Singole;
+  delete ListBox_Parole_Ripetute;
+  delete ListBox_Conta_Parole_Ripetute;
+}
+
+void TForm1::buildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  bar->setNativeMenuBar(false);
+  bar->setFixedHeight(scaling_.Scale(kMenuBarHeight));
+  MenuItem1 = bar->addMenu(QStringLiteral("File"));
+  MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+  MenuItem2 = MenuItem1->addAction(QStringLiteral("Apri"));
+  MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+  MenuItem3 = bar->addMenu(QStringLiteral("Modifica"));
+  MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+  MenuItem4 = MenuItem3->addAction(QStringLiteral("Cancella ListBox"));
+  MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
+  connect(MenuItem2, &QAction::triggered, this, [this] { run(&TWordCommands::MenuItem2Click); });
+  connect(MenuItem4, &QAction::triggered, this, [this] { run(&TWordCommands::MenuItem4Click); });
+  // F10 opens the menu bar, as the desktop's keyboard menu navigation does.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this,
+          [this] { menuBar()->setActiveAction(MenuItem1->menuAction()); });
+}
+
+QLabel* TForm1::addLabel(const char* name, int left, int top, const char* text) {
+  auto* label = new QLabel(QString::fromUtf8(text), client_);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFocusPolicy(Qt::NoFocus);
+  label->setAutoFillBackground(false);
+  label->move(scaling_.Scale(QPoint(left, top)));
+  label->adjustSize();
+  return label;
+}
+
+QPushButton* TForm1::addButton(const char* name, QRect geometry, const char* text,
+                               void (TWordCommands::*command)()) {
+  auto* button = new QPushButton(QString::fromUtf8(text), client_);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(scaling_.Scale(geometry));
+  connect(button, &QPushButton::clicked, this, [this, command] { run(command); });
+  return button;
+}
+
+TWordListBox* TForm1::addListBox(TWordList& list, const char* name, QRect geometry,
+                                 const char* accessibleName, void (TWordCommands::*command)()) {
+  auto* box = new TWordListBox(list, client_);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setAccessibleName(QString::fromUtf8(accessibleName));
+  box->setGeometry(scaling_.Scale(geometry));
+  list.OnClick = [this, command] { run(command); };
+  return box;
+}
+
+void TForm1::placeWindow() {
+  const QRect area(kWindowPosition, scaling_.Scale(kWindowSize));
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry().intersects(area)) {
+      // Used as it stands, also when partly off screen.
+      setGeometry(area);
+      return;
+    }
+  }
+  // Wholly outside every screen the window could not be seen at all.
+  resize(area.size());
+  if (const QScreen* primary = QGuiApplication::primaryScreen())
+    move(primary->availableGeometry().topLeft());
+}
+
+void TForm1::run(void (TWordCommands::*command)()) {
+  QMetaObject::invokeMethod(
+      commands_,
+      [this, command] {
+        TOverrideCursor busy(Qt::WaitCursor);
+        (this->*command)();
+      },
+      Qt::QueuedConnection);
+}
+
+QLabel* TForm1::labelFor(TLabel label) const {
+  switch (label) {
+    case TLabel::Lab_N_Parole_Caricate: return Lab_N_Parole_Caricate;
+    case TLabel::Lab_Parole_Cancellate: return Lab_Parole_Cancellate;
+    case TLabel::Lab_Parole_residue: return Lab_Parole_residue;
+    case TLabel::Label2: return Label2;
+    case TLabel::Label3: return Label3;
+    case TLabel::Label5: return Label5;
+  }
+  return nullptr;
+}
+
+void TForm1::SetCaption(TLabel label, const std::string& text) {
+  QLabel* target = labelFor(label);
+  target->setText(QString::fromStdString(text));
+  target->adjustSize();
+}
+
+void TForm1::SetContaRipetizioniEnabled(bool enabled) { B_Conta_ripetizioni->setEnabled(enabled); }
+
+void TForm1::ShowMessage(const std::string& text) {
+  TOverrideCursor arrow(Qt::ArrowCursor);
+  ShowMessageBox(this, QString::fromStdString(text));
+}
+
+bool TForm1::ExecuteOpenDialog() {
+  TOverrideCursor arrow(Qt::ArrowCursor);
+  return OpenDialog1->Execute();
+}
+
+std::string TForm1::OpenDialogFileName() {
+  return QFile::encodeName(OpenDialog1->FileName()).toStdString();
+}
+
+void TForm1::Refresh() {
+  // The form's own surface and labels now; the lists and buttons later.
+  // Painting a list that grows by one entry per call would lay it out anew
+  // every time.
+  QRegion surface(client_->rect());
+  QWidget* later[] = {ListBox_Parole_Singole, ListBox_Parole_Ripetute,
+                            ListBox_Conta_Parole_Ripetute, B_Cancella_elemento,
+                            B_Elimina_doppioni, B_Conta_ripetizioni};
+  for (QWidget* widget : later) surface -= widget->geometry();
+  client_->repaint(surface);
+  for (QWidget* widget : later) widget->update();
+}
+
+}  // namespace contaparole

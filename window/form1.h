@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "display_scaling.h"
+#include "word_commands.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace contaparole {
+
+class TOpenDialog;
+class TWordListBox;
+
+// The program's one window, Form1: the labels, buttons, list boxes, menu and
+// open dialog at their fixed places, every event bound to its command, and
+// the services the commands use.
+class TForm1 : public QMainWindow, public TWordCommands {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The members, named as the objects they show (objectName).
+  QMenu* MenuItem1;    // "File"
+  QAction* MenuItem2;  // "Apri"
+  QMenu* MenuItem3;    // "Modifica"
+  QAction* MenuItem4;  // "Cancella ListBox"
+  QLabel* Lab_N_Parole_Caricate;
+  QLabel* Lab_Parole_Cancellate;
+  QLabel* Lab_Parole_residue;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  // The list boxes; their objectNames are those of the TWordLists they show.
+  TWordListBox* ListBox_Parole_Singole;
+  TWordListBox* ListBox_Parole_Ripetute;
+  TWordListBox* ListBox_Conta_Parole_Ripetute;
+  QPushButton* B_Cancella_elemento;
+  QPushButton* B_Elimina_doppioni;
+  QPushButton* B_Conta_ripetizioni;
+  TOpenDialog* OpenDialog1;
+
+ protected:
+  void SetCaption(TLabel label, const std::string& text) override;
+  void SetContaRipetizioniEnabled(bool enabled) override;
+  void ShowMessage(const std::string& text) override;
+  bool ExecuteOpenDialog() override;
+  std::string OpenDialogFileName() override;
+  void Refresh() override;
+
+ private:
+  QLabel* addLabel(const char* name, int left, int top, const char* text);
+  QPushButton* addButton(const char* name, QRect geometry, const char* text,
+                         void (TWordCommands::*command)());
+  TWordListBox* addListBox(TWordList& list, const char* name, QRect geometry,
+                           const char* accessibleName, void (TWordCommands::*command)());
+  void buildMenu();
+  void placeWindow();
+  // Runs the command once the current event is done: after a menu has closed,
+  // and outside the widgets' own event handling, so that an error it raises
+  // reaches the application's trap through Qt's core only.
+  void run(void (TWordCommands::*command)());
+  QLabel* labelFor(TLabel label) const;
+
+  const TDisplayScaling scaling_;
+  QWidget* client_;
+  QObject* commands_;
+};
+
+}  // namespace contaparole
