@@ -72,14 +72,24 @@ void CheckAgainst(const TWordList& list, const Reference& ref) {
   for (int i = 0; i < list.Count(); ++i)
     FUZZ_CHECK(list.Items(i) == ref.items[static_cast<std::size_t>(i)], "Items(i) differs");
   std::size_t at = 0;
-  for (const TWordEntry& e : list.Entries()) {
+  const std::vector<TWordEntry> entries = list.Entries();
+  std::size_t visited = 0;
+  list.ForEachEntry([&](const TWordEntry& e) {
+    FUZZ_CHECK(visited < entries.size() && e.Item() == entries[visited].Item() &&
+                   e.copies == entries[visited].copies,
+               "ForEachEntry differs from Entries");
+    ++visited;
+  });
+  FUZZ_CHECK(visited == entries.size(), "ForEachEntry differs from Entries");
+  for (const TWordEntry& e : entries) {
     FUZZ_CHECK(e.copies > 0 && at + e.copies <= ref.items.size(), "Entries count more items");
-    const std::string text = list.Pool().Text(e.text);
+    const std::string text = list.TextOf(e);
     for (std::uint32_t k = 0; k < e.copies; ++k)
       FUZZ_CHECK(ref.items[at + k] == text, "Entries differ from the items");
     FUZZ_CHECK(at + e.copies == ref.items.size() || ref.items[at + e.copies] != text,
                "equal items split over two entries");
-    FUZZ_CHECK(list.CopiesOf(e.text) == e.copies, "CopiesOf differs from Entries");
+    const TWordEntry& first = list.EntryAt(static_cast<int>(at));
+    FUZZ_CHECK(first.Item() == e.Item() && first.copies == e.copies, "EntryAt differs from Entries");
     at += e.copies;
   }
   FUZZ_CHECK(at == ref.items.size(), "Entries count fewer items");
