@@ -12,14 +12,15 @@ class TWordItemDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  // The widest text in pixels.  The view hears of it once the current event
-  // is done, so a burst of changes costs one layout.
-  void SetTextWidth(int width);
+  // The widest text in pixels.  It only changes together with the rows, and
+  // every change of rows makes the view lay them out and ask the size hint
+  // afresh; announcing it with sizeHintChanged as well would lay out a list of
+  // millions of rows a second time.
+  void SetTextWidth(int width) { textWidth_ = width; }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   int textWidth_ = 0;
-  bool announcing_ = false;
 };
 
 }  // namespace contaparole

@@ -17,6 +17,8 @@ class TWordListModel : public QAbstractListModel, private TWordListObserver {
   TWordListModel(TWordList& list, const QFont& font, QObject* parent);
   ~TWordListModel() override;
 
+  // Asked for every row whenever the view lays the list out: kept cheap.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
@@ -43,6 +45,7 @@ class TWordListModel : public QAbstractListModel, private TWordListObserver {
 
   TWordList& list_;
   TTextWidthMeter meter_;
+  int rows_ = 0;  // the list's Count as the view last heard of it
   int widestText_ = 0;
 };
 

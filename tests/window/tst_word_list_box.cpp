@@ -155,6 +155,11 @@ class WordListBoxTest : public QObject {
     list().Clear();
     fill(2);
     QTRY_COMPARE(bar->maximum(), 0);
+    // A reset that brings a wider text widens it.
+    TWordList wider(list().SharedPool());
+    wider.Add(wide + "mmm");
+    list().AddEntries(wider.Entries());
+    QTRY_VERIFY(bar->maximum() > wideRange);
   }
 
   void readoutsFollowTheClicks_data() {
