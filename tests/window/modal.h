@@ -18,8 +18,12 @@ inline void WhenModalShows(std::function<void(QWidget*)> answer, QPointer<QWidge
     if (modal && modal != previous && modal->isVisible()) {
       // No window manager activates it under Xvfb; the keys need an active window.
       modal->activateWindow();
-      QTest::qWaitForWindowActive(modal);
+      if (!QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }))
+        qWarning("the modal window did not become active");
+      QPointer<QWidget> guard(modal);
       answer(modal);
+      // A failed check must not leave the box waiting for an answer forever.
+      if (guard && guard->isVisible() && QTest::currentTestFailed()) guard->close();
     } else if (triesLeft > 0) {
       WhenModalShows(std::move(answer), previous, triesLeft - 1);
     }

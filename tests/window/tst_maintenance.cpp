@@ -78,10 +78,11 @@ class MaintenanceTest : public QObject {
     QString text;
     WhenModalShows([&](QWidget* modal) {
       if (auto* box = qobject_cast<QMessageBox*>(modal)) text = box->text();
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
     });
     action();
-    QTest::qWaitFor([&] { return !text.isEmpty() && !QApplication::activeModalWidget(); });
+    if (!QTest::qWaitFor([&] { return !text.isEmpty() && !QApplication::activeModalWidget(); }))
+      return QStringLiteral("(no message box)");
     return text;
   }
 

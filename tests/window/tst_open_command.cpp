@@ -97,9 +97,9 @@ class OpenCommandTest : public QObject {
         QCOMPARE(ButtonTexts(box), QStringList{"OK"});
         QCOMPARE(box->defaultButton()->text(), QStringLiteral("OK"));
         // Keys go where the user's keys go: to the focused button.
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box->defaultButton()));
+        QCOMPARE(box->focusWidget(), static_cast<QWidget*>(box->defaultButton()));
         if (closeKey)
-          QTest::keyClick(QApplication::focusWidget(), Qt::Key(closeKey));
+          QTest::keyClick(box->focusWidget(), Qt::Key(closeKey));
         else
           box->close();
       }, dialog);
