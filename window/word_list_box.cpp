@@ -120,8 +120,7 @@ void TWordListBox::doItemsLayout() {
 void TWordListBox::onCurrentChanged(const QModelIndex& current) {
   if (mirroring_ || userInput_ == 0 || !current.isValid()) return;
   if (current.row() == list_.ItemIndex()) return;
-  list_.SetItemIndex(current.row());
-  showListSelection(false);
+  list_.SetItemIndex(current.row());  // the list tells the view back: showListSelection
   if (leftPress_) pressClicked_ = true;
   list_.Click();
 }

@@ -128,6 +128,10 @@ class FormTest : public QObject {
       QCOMPARE(item->text(), expected[m][1]);
       QVERIFY(item->shortcuts().isEmpty());
     }
+    // F10 opens the menu bar from the keyboard.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QTRY_VERIFY(form_->MenuItem1->isVisible());
+    QTest::keyClick(form_->MenuItem1, Qt::Key_Escape);
   }
 
   void firstFocusAndTabOrder() {

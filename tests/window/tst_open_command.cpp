@@ -96,6 +96,9 @@ class OpenCommandTest : public QObject {
         QCOMPARE(box->icon(), QMessageBox::NoIcon);
         QCOMPARE(ButtonTexts(box), QStringList{"OK"});
         QCOMPARE(box->defaultButton()->text(), QStringLiteral("OK"));
+        // The command's busy cursor gives way to the arrow while the box is up.
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
         // Keys go where the user's keys go: to the focused button.
         QCOMPARE(box->focusWidget(), static_cast<QWidget*>(box->defaultButton()));
         if (closeKey)
@@ -109,6 +112,7 @@ class OpenCommandTest : public QObject {
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(form_->List_Parole_Ripetute.Count(), 0);
     QCOMPARE(form_->Lab_N_Parole_Caricate->text(), QStringLiteral("Numero parole iniziali: 0"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   }
 
   void missingFileShowsTheErrorBoxAndOkKeepsTheWords() {
