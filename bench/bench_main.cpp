@@ -17,10 +17,13 @@ namespace {
 using contaparole::THeadlessForm;
 
 const char kUsage[] =
-    "usage: contaparole-bench [--steps load,thin,count] [--json] FILE...\n"
-    "  load   \"Apri\" on every FILE in turn\n"
-    "  thin   \"Elimina doppioni\"\n"
-    "  count  \"Conta ripetizioni\" (skipped while its button is disabled)\n";
+    "usage: contaparole-bench [--steps load,thin,count,click,delete,clear] [--json] FILE...\n"
+    "  load    \"Apri\" on every FILE in turn\n"
+    "  thin    \"Elimina doppioni\"\n"
+    "  count   \"Conta ripetizioni\" (skipped while its button is disabled)\n"
+    "  click   a click on the middle item of the left list (its readout)\n"
+    "  delete  \"Cancella elemento\" on the item selected then\n"
+    "  clear   \"Cancella ListBox\"\n";
 
 struct TOptions {
   std::vector<std::string> steps{"load"};
@@ -34,7 +37,9 @@ bool ParseSteps(std::string_view text, std::vector<std::string>& steps) {
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string step(text.substr(0, comma));
-    if (step != "load" && step != "thin" && step != "count") return false;
+    if (step != "load" && step != "thin" && step != "count" && step != "click" &&
+        step != "delete" && step != "clear")
+      return false;
     for (const std::string& seen : steps)
       if (seen == step) return false;
     steps.push_back(step);
@@ -69,8 +74,14 @@ void RunStep(THeadlessForm& form, const std::string& step,
     for (const std::string& file : files) form.Load(file);
   } else if (step == "thin") {
     form.PressEliminaDoppioni();
-  } else {
+  } else if (step == "count") {
     form.PressContaRipetizioni();
+  } else if (step == "click") {
+    form.ClickLeftList();
+  } else if (step == "delete") {
+    form.PressCancellaElemento();
+  } else {
+    form.ChooseCancellaListBox();
   }
 }
 
@@ -97,10 +108,8 @@ int main(int argc, char** argv) {
     RunStep(*form, step, options.files);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (!options.json) {
-      std::printf("%s %lld ms\n", step.c_str(),
-                  static_cast<long long>(
-                      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed)
-                          .count()));
+      std::printf("%s %.3f ms\n", step.c_str(),
+                  std::chrono::duration<double, std::milli>(elapsed).count());
       std::fflush(stdout);
     }
   }

@@ -39,6 +39,19 @@ void THeadlessForm::PressContaRipetizioni() {
   runTrapped([this] { B_Conta_ripetizioniClick(); });
 }
 
+void THeadlessForm::ClickLeftList() {
+  if (List_Parole_Singole.Count() > 0) List_Parole_Singole.SetItemIndex(List_Parole_Singole.Count() / 2);
+  runTrapped([this] { List_Parole_SingoleClick(); });
+}
+
+void THeadlessForm::PressCancellaElemento() {
+  runTrapped([this] { B_Cancella_elementoClick(); });
+}
+
+void THeadlessForm::ChooseCancellaListBox() {
+  runTrapped([this] { MenuItem4Click(); });
+}
+
 void THeadlessForm::SetCaption(TLabel label, const std::string& text) {
   labels_[label] = text;
 }

@@ -21,6 +21,12 @@ class THeadlessForm : public TWordCommands {
   // could not press it then.
   void PressEliminaDoppioni();
   void PressContaRipetizioni();
+  // A user's click on the middle item of the left list: it becomes the
+  // selected item and the readout shows its position.
+  void ClickLeftList();
+  void PressCancellaElemento();
+  // "Modifica" > "Cancella ListBox".
+  void ChooseCancellaListBox();
 
   const std::string& Caption(TLabel label) const { return labels_.at(label); }
   bool ContaRipetizioniEnabled() const { return contaEnabled_; }

@@ -76,7 +76,9 @@ void TTextPool::reserve(std::size_t more) {
 
 TTextId TTextPool::add(std::string_view text, std::size_t hash) {
   if (Size() >= kNoCount - 1) throw std::length_error("too many distinct texts");
+  // Room first: once the bytes are in, nothing may fail before their end is.
   reserve(1);
+  if (starts_.size() == starts_.capacity()) starts_.reserve(starts_.size() * 2);
   const TTextId id = static_cast<TTextId>(Size());
   arena_.append(text);
   starts_.push_back(arena_.size());

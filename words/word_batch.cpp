@@ -49,24 +49,31 @@ void TWordBatch::count(TItemText item) {
 
 std::vector<TWordEntry> TWordBatch::SortedEntries() {
   flush();
-  std::vector<TWordEntry> entries;
-  entries.reserve(seen_.size() + countEntries_.size());
-  for (const TTextId id : seen_) entries.push_back({id, copies_[id], kNoCount});
-  for (const auto& [key, copies] : countEntries_) entries.push_back({key.second, copies, key.first});
-  std::vector<std::uint32_t>().swap(copies_);
-  std::vector<TTextId>().swap(seen_);
   // A number per text settles most comparisons; only equal numbers need the
   // texts.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-  keyed.reserve(entries.size());
-  for (std::uint32_t i = 0; i < entries.size(); ++i) keyed.push_back({pool_.Key(entries[i].Item()), i});
-  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return pool_.Compare(entries[a.second].Item(), entries[b.second].Item()) < 0;
+  struct Keyed {
+    std::uint64_t key;
+    TItemText item;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(seen_.size() + countEntries_.size());
+  for (const TTextId id : seen_) keyed.push_back({pool_.Key({id, kNoCount}), {id, kNoCount}});
+  for (const auto& [key, copies] : countEntries_) {
+    const TItemText item{key.second, key.first};
+    keyed.push_back({pool_.Key(item), item});
+  }
+  std::vector<TTextId>().swap(seen_);
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return pool_.Compare(a.item, b.item) < 0;
   });
   std::vector<TWordEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const auto& k : keyed) sorted.push_back(entries[k.second]);
+  sorted.reserve(keyed.size());
+  for (const Keyed& k : keyed) {
+    const std::uint32_t copies = k.item.count == kNoCount ? copies_[k.item.text]
+                                                          : countEntries_.at({k.item.count, k.item.text});
+    sorted.push_back({k.item.text, copies, k.item.count});
+  }
   return sorted;
 }
 

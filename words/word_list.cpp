@@ -102,6 +102,8 @@ class TWordList::Tree {
     return place.itemsBefore + (found ? nodes_[place.node].entries[place.entry].copies : 0);
   }
 
+  // Each change allocates what it needs before it takes the tree apart, so
+  // a failed allocation leaves the list as it was.
   void Insert(TItemText text) {
     if (root_ == kNil) {
       root_ = newNode({TWordEntry{text.text, 1, text.count}});
@@ -109,6 +111,15 @@ class TWordList::Tree {
     }
     bool found = false;
     const Place place = Find(text, found);
+    std::vector<TWordEntry>& target = nodes_[place.node].entries;
+    const bool splits = !found && target.size() + 1 > 2 * kChunk;
+    std::vector<TWordEntry> upper;
+    if (!found && target.size() == target.capacity()) target.reserve(target.size() * 2);
+    if (splits) {
+      upper.reserve(target.size() + 1 - kChunk);
+      if (free_.empty()) nodes_.reserve(nodes_.size() + 1);
+    }
+
     std::uint32_t left, middle, right;
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
@@ -120,9 +131,9 @@ class TWordList::Tree {
     }
     ++n.items;
     pull(middle);
-    if (n.entries.size() > 2 * kChunk) {
-      std::vector<TWordEntry> upper(n.entries.begin() + kChunk, n.entries.end());
-      nodes_[middle].entries.resize(kChunk);
+    if (splits) {
+      upper.assign(n.entries.begin() + kChunk, n.entries.end());
+      n.entries.resize(kChunk);
       recount(middle);
       const std::uint32_t second = newNode(std::move(upper));
       middle = merge(middle, second);
@@ -132,6 +143,7 @@ class TWordList::Tree {
 
   void EraseAt(std::uint64_t index) {
     const Place place = Locate(index);
+    if (free_.size() == free_.capacity()) free_.reserve(free_.size() * 2 + 1);
     std::uint32_t left, middle, right;
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
@@ -171,9 +183,8 @@ class TWordList::Tree {
     return n;
   }
 
-  // Replaces the contents by `entries` (ascending, distinct texts).
+  // Fills an empty tree with `entries` (ascending, distinct texts).
   void Build(const std::vector<TWordEntry>& entries) {
-    Clear();
     nodes_.reserve((entries.size() + kChunk - 1) / kChunk);
     // Cartesian tree over random priorities, built left to right in O(chunks).
     std::vector<std::uint32_t> spine;
@@ -190,15 +201,16 @@ class TWordList::Tree {
       spine.push_back(x);
     }
     if (!spine.empty()) root_ = spine.front();
-    pullAll();
+    pullAll(postOrder());
   }
 
   void KeepOneCopyEach() {
+    const std::vector<std::uint32_t> order = postOrder();
     for (Node& n : nodes_) {
       for (TWordEntry& e : n.entries) e.copies = 1;
       n.items = n.entries.size();
     }
-    pullAll();
+    pullAll(order);
   }
 
   void Clear() {
@@ -233,8 +245,8 @@ class TWordList::Tree {
     pull(t);
   }
 
-  // Recomputes every subtree total, children before parents.
-  void pullAll() {
+  // The nodes with every child after its parent.
+  std::vector<std::uint32_t> postOrder() const {
     std::vector<std::uint32_t> order;
     order.reserve(nodes_.size());
     if (root_ != kNil) order.push_back(root_);
@@ -243,6 +255,11 @@ class TWordList::Tree {
       if (n.left != kNil) order.push_back(n.left);
       if (n.right != kNil) order.push_back(n.right);
     }
+    return order;
+  }
+
+  // Recomputes every subtree total, children before parents.
+  void pullAll(const std::vector<std::uint32_t>& order) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) pull(*it);
   }
 
@@ -372,7 +389,7 @@ void TWordList::Clear() {
   if (observer_) observer_->AfterReset();
 }
 
-void TWordList::AddEntries(std::vector<TWordEntry> entries) {
+void TWordList::AddEntries(const std::vector<TWordEntry>& entries) {
   if (entries.empty()) return;
   std::uint64_t added = 0;
   for (const TWordEntry& e : entries) added += e.copies;
@@ -388,8 +405,10 @@ void TWordList::AddEntries(std::vector<TWordEntry> entries) {
       if (pool_->Compare(e.Item(), selectedText) < 0) before += e.copies;
   }
 
+  // An empty list is built from the entries as they are; otherwise the two
+  // sorted runs are merged first.
+  std::vector<TWordEntry> merged;
   if (Count() > 0) {
-    std::vector<TWordEntry> merged;
     merged.reserve(tree_->Distinct() + entries.size());
     auto e = entries.begin();
     tree_->ForEachChunk([&](const std::vector<TWordEntry>& chunk) {
@@ -404,11 +423,14 @@ void TWordList::AddEntries(std::vector<TWordEntry> entries) {
       }
     });
     merged.insert(merged.end(), e, entries.end());
-    entries.swap(merged);
   }
 
+  // Built aside, so that a failed allocation leaves the list as it was.
+  auto built = std::make_unique<Tree>(*pool_);
+  built->Build(merged.empty() ? entries : merged);
+  std::vector<TWordEntry>().swap(merged);
   if (observer_) observer_->BeforeReset();
-  tree_->Build(entries);
+  tree_.swap(built);
   if (hasSelection) selected_ += static_cast<int>(before);
   if (observer_) observer_->AfterReset();
 }

@@ -82,7 +82,7 @@ class TWordList {
   // Adds the given copies: the same contents and selection as one Add per
   // copy.  `entries` must be distinct texts of this list's pool in ascending
   // order.
-  void AddEntries(std::vector<TWordEntry> entries);
+  void AddEntries(const std::vector<TWordEntry>& entries);
   // Leaves one copy of every text and drops the selection; returns how many
   // items were removed.
   int KeepOneCopyEach();
