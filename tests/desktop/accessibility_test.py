@@ -1,0 +1,310 @@
+#!/usr/bin/python3
+"""contaparole as assistive technology sees it, from outside the process.
+
+Run inside one D-Bus session on an X display:
+
+    dbus-run-session -- /usr/bin/python3 accessibility_test.py PROGRAM
+
+Starts the accessibility bus, then PROGRAM, and walks the road once through
+the accessibility API alone: the window "Form1" with its labels, lists and
+buttons; "File" > "Apri" with a path written into the dialog's name field;
+"Elimina doppioni"; "Conta ripetizioni".  At every step the lists are read
+item by item and the labels by their texts.  On a failure the accessible
+tree is printed.
+
+Debian's own python3 is meant: it is the one with the gi bindings.
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# get_action_name is marked deprecated for a successor this Atspi lacks.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+TIMEOUT_SECONDS = 20
+
+# Two copies of one word, so that thinning and counting have work to do.
+WORD_FILE = b"casa\nmare\ncasa\n"
+
+INITIAL_LABELS = [
+    "Numero parole iniziali: 0",
+    "Numero parole eliminate: 0",
+    "Numero parole residue: 0",
+    "File originale",
+    "Elemento selezionato N.: ",
+    "Numero / Parola ripetuta",
+    "Elemento selezionato N.: ",
+    "Elemento n. :",
+]
+LISTS = ["Parole singole", "File originale", "Numero / Parola ripetuta"]
+BUTTONS = ["Cancella elemento", "Elimina doppioni", "Conta ripetizioni"]
+
+
+class Failure(Exception):
+    pass
+
+
+def start_accessibility_bus():
+    # A program started before the bus exists never registers with it.
+    subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+         "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+        check=True, stdout=subprocess.DEVNULL)
+
+
+def children(node):
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield child
+
+
+def descendants(node):
+    for child in children(node):
+        yield child
+        # List items have no children worth a round trip each.
+        if child.get_role() != Atspi.Role.LIST:
+            yield from descendants(child)
+
+
+def action_names(node):
+    if "Action" not in node.get_interfaces():
+        return []
+    return [node.get_action_name(i) for i in range(node.get_n_actions())]
+
+
+def is_enabled(node):
+    return node.get_state_set().contains(Atspi.StateType.ENABLED)
+
+
+def print_tree(node, depth=0, out=sys.stdout):
+    try:
+        role = node.get_role_name()
+        name = node.get_name()
+        extra = []
+        if not is_enabled(node):
+            extra.append("disabled")
+        actions = action_names(node)
+        if actions:
+            extra.append("actions=" + ",".join(actions))
+        print(f"{'  ' * depth}[{role}] {name!r} {' '.join(extra)}".rstrip(), file=out)
+        for child in children(node):
+            print_tree(child, depth + 1, out)
+    except GLib.Error as error:
+        print(f"{'  ' * depth}<gone: {error.message}>", file=out)
+
+
+def wait_for(what, probe):
+    """Asks probe() until it returns something other than None or False."""
+    deadline = time.monotonic() + TIMEOUT_SECONDS
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            result = probe()
+            if result not in (None, False):
+                return result
+        except GLib.Error as error:  # the tree changed under our feet
+            last = error.message
+        time.sleep(0.1)
+    raise Failure(f"timed out waiting for {what}" + (f" ({last})" if last else ""))
+
+
+class Program:
+    """The program under test, seen through its accessible application."""
+
+    def __init__(self, path):
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.process = subprocess.Popen([path], env=env)
+        self.app = None
+
+    def connect(self):
+        self.app = wait_for("the program on the accessibility bus", self._find_app)
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended with status {self.process.returncode}")
+        desktop = Atspi.get_desktop(0)
+        desktop.clear_cache()
+        for app in children(desktop):
+            if app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def fresh(self):
+        self.app.clear_cache()
+        return self.app
+
+    def window(self, role, name):
+        """The top-level window of the given role and name, or None."""
+        for node in children(self.fresh()):
+            if node.get_role() == role and node.get_name() == name:
+                return node
+        return None
+
+    def form(self):
+        return wait_for('the window "Form1"', lambda: self.window(Atspi.Role.FRAME, "Form1"))
+
+
+def members(form, role):
+    return [node for node in descendants(form) if node.get_role() == role]
+
+
+def member(form, role, name):
+    for node in members(form, role):
+        if node.get_name() == name:
+            return node
+    return None
+
+
+def label_texts(form):
+    return sorted(node.get_name() for node in members(form, Atspi.Role.LABEL))
+
+
+def items(form, list_name):
+    box = member(form, Atspi.Role.LIST, list_name)
+    if box is None:
+        raise Failure(f'no list named "{list_name}"')
+    found = []
+    for item in children(box):
+        if item.get_role() != Atspi.Role.LIST_ITEM:
+            raise Failure(f'"{list_name}" holds a {item.get_role_name()}, not a list item')
+        found.append(item.get_name())
+    return found
+
+
+def press(node, what):
+    names = action_names(node)
+    if "Press" not in names:
+        raise Failure(f"{what} has no press action (actions: {names})")
+    if not node.do_action(names.index("Press")):
+        raise Failure(f"pressing {what} failed")
+
+
+def expect_state(program, what, labels=None, lists=None, enabled=None):
+    """Waits until the window shows the given labels, list items and buttons."""
+    def matches():
+        form = program.window(Atspi.Role.FRAME, "Form1")
+        if form is None:
+            return False
+        if labels is not None and not all(text in label_texts(form) for text in labels):
+            return False
+        if lists is not None and any(items(form, name) != want for name, want in lists.items()):
+            return False
+        if enabled is not None:
+            for name, want in enabled.items():
+                button = member(form, Atspi.Role.PUSH_BUTTON, name)
+                if button is None or is_enabled(button) != want:
+                    return False
+                if want and "Press" not in action_names(button):
+                    return False
+        return True
+    wait_for(what, matches)
+
+
+def check_start(program):
+    form = program.form()
+    if label_texts(form) != sorted(INITIAL_LABELS):
+        raise Failure(f"labels at the start: {label_texts(form)}")
+    for name in LISTS:
+        if items(form, name) != []:
+            raise Failure(f'"{name}" is not empty at the start')
+    for name in BUTTONS:
+        if member(form, Atspi.Role.PUSH_BUTTON, name) is None:
+            raise Failure(f'no button "{name}"')
+    expect_state(program, "the buttons' states at the start",
+                 enabled={"Cancella elemento": True, "Elimina doppioni": True,
+                          "Conta ripetizioni": False})
+    print("start: Form1 with 8 labels, 3 empty lists, 3 buttons")
+
+
+def load(program, path):
+    form = program.form()
+    apri = member(form, Atspi.Role.MENU_ITEM, "Apri")
+    if apri is None or member(form, Atspi.Role.MENU_ITEM, "File") is None:
+        raise Failure('no menu "File" > "Apri"')
+    press(apri, '"Apri"')
+    dialog = wait_for('the dialog "Open existing file"',
+                      lambda: program.window(Atspi.Role.DIALOG, "Open existing file"))
+    name_field = wait_for("the dialog's file name field", lambda: next(
+        (node for node in members(dialog, Atspi.Role.TEXT)
+         if "EditableText" in node.get_interfaces()), None))
+    if not name_field.set_text_contents(path):
+        raise Failure("the file name field took no text")
+    # "Open" gets its press action once the field holds a name.
+    open_button = wait_for('the dialog\'s "Open" button with a press action', lambda: next(
+        (node for node in members(program.fresh(), Atspi.Role.PUSH_BUTTON)
+         if node.get_name() == "Open" and "Press" in action_names(node)), None))
+    press(open_button, '"Open"')
+    expect_state(program, "the words in both lists",
+                 labels=["Numero parole iniziali:3"],
+                 lists={"Parole singole": ["casa", "casa", "mare"],
+                        "File originale": ["casa", "casa", "mare"],
+                        "Numero / Parola ripetuta": []})
+    print('loaded through "File" > "Apri": 3 words in "Parole singole" and "File originale"')
+
+
+def thin_and_count(program):
+    press(member(program.form(), Atspi.Role.PUSH_BUTTON, "Elimina doppioni"),
+          '"Elimina doppioni"')
+    expect_state(program, "the thinned list and its counters",
+                 labels=["Numero parole iniziali:3", "Numero parole residue: 2",
+                         "Numero parole cancellate: 1"],
+                 lists={"Parole singole": ["casa", "mare"]},
+                 enabled={"Conta ripetizioni": True})
+    print('"Elimina doppioni" pressed: counters read 3 / 2 / 1, "Conta ripetizioni" enabled')
+    press(member(program.form(), Atspi.Role.PUSH_BUTTON, "Conta ripetizioni"),
+          '"Conta ripetizioni"')
+    expect_state(program, "the counts in the right list",
+                 lists={"Numero / Parola ripetuta": ["[ 001 ] mare", "[ 002 ] casa"]})
+    print('"Conta ripetizioni" pressed: "Numero / Parola ripetuta" holds the counts')
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(f"usage: {sys.argv[0]} PROGRAM", file=sys.stderr)
+        return 2
+    start_accessibility_bus()
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "parole.txt")
+        with open(path, "wb") as file:
+            file.write(WORD_FILE)
+        program = Program(sys.argv[1])
+        try:
+            program.connect()
+            check_start(program)
+            load(program, path)
+            thin_and_count(program)
+        except Exception as failure:  # noqa: BLE001 - any fault shows the tree
+            if not isinstance(failure, Failure):
+                traceback.print_exc()
+            print(f"FAIL: {failure}", file=sys.stderr)
+            if program.app is not None:
+                print("The accessible tree:", file=sys.stderr)
+                print_tree(program.fresh(), out=sys.stderr)
+            return 1
+        finally:
+            program.stop()
+    print("accessibility: every check passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
