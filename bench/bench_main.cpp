@@ -100,9 +100,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Heap-allocated and never freed: tearing down millions of items is not
-  // part of any step, and the process ends right after.
-  auto* form = new THeadlessForm;
+  // Never freed: tearing down millions of items is not part of any step,
+  // and the process ends right after.  Held by a static, it is no leak.
+  static THeadlessForm* const form = new THeadlessForm;
   for (const std::string& step : options.steps) {
     const auto start = std::chrono::steady_clock::now();
     RunStep(*form, step, options.files);

@@ -55,7 +55,7 @@ const LineCase kLineCases[] = {
     {"NUL belongs to its line", std::string("a\0b\n", 4), {"ab"}},
     {"UTF-8 BOM vanishes", "\xEF\xBB\xBF" "ciao\n", {"ciao"}},
     {"Latin-1 keeps its stray bytes", "citt\xE0 \xA0\xA8\xA9\xAC\xB2\xB9\xC3\n", {"citt\xA0\xA8\xA9\xAC\xB2\xB9\xC3"}},
-    {"UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0d\0", 16), {"ab", "", "cd"}},
+    {"UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0d\0", 14), {"ab", "", "cd"}},
 };
 
 TEST(LineFilterTest, SplitsLinesAndKeepsValidBytesWhateverTheBlockSize) {
