@@ -1,0 +1,77 @@
+// Closing the window ends the program with exit code 0.  There is no window
+// manager under Xvfb, so the test asks the window to close as a window
+// manager would: a WM_DELETE_WINDOW message to the window titled "Form1".
+#include <xcb/xcb.h>
+
+#include <QProcess>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+  const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The top-level window whose title is `title`, or 0.
+xcb_window_t findWindow(xcb_connection_t* connection, const char* title) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
+  if (!tree) return 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const auto cookie = xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME,
+                                         XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
+        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!name) continue;
+    const int length = xcb_get_property_value_length(name.get());
+    if (length == static_cast<int>(std::strlen(title)) &&
+        std::memcmp(xcb_get_property_value(name.get()), title, length) == 0)
+      return children[i];
+  }
+  return 0;
+}
+
+void askToClose(xcb_connection_t* connection, xcb_window_t window) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = atom(connection, "WM_PROTOCOLS");
+  event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(connection);
+}
+
+}  // namespace
+
+class CloseTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void closingTheWindowEndsTheProgramWithCodeZero() {
+    QProcess program;
+    program.start(QStringLiteral(CONTAPAROLE_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                            &xcb_disconnect);
+    QVERIFY(!xcb_connection_has_error(connection.get()));
+    xcb_window_t window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = findWindow(connection.get(), "Form1")) != 0, 20000);
+    askToClose(connection.get(), window);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(CloseTest)
+#include "tst_close.moc"
