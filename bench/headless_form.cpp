@@ -4,15 +4,10 @@
 
 namespace contaparole {
 
-THeadlessForm::THeadlessForm()
-    : labels_{
-          {TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0"},
-          {TLabel::Lab_Parole_Cancellate, "Numero parole eliminate: 0"},
-          {TLabel::Lab_Parole_residue, "Numero parole residue: 0"},
-          {TLabel::Label2, "Elemento n. :"},
-          {TLabel::Label3, "Elemento selezionato N.: "},
-          {TLabel::Label5, "Elemento selezionato N.: "},
-      } {}
+THeadlessForm::THeadlessForm() {
+  for (const TLabel label : kCommandLabels)
+    labels_[label] = InitialCaption(label);
+}
 
 template <class Command>
 void THeadlessForm::runTrapped(Command command) {

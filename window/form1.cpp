@@ -37,14 +37,17 @@ TForm1::TForm1(QWidget* parent)
   setCentralWidget(client_);
   buildMenu();
 
-  Lab_N_Parole_Caricate = addLabel("Lab_N_Parole_Caricate", 120, 0, "Numero parole iniziali: 0");
-  Lab_Parole_Cancellate = addLabel("Lab_Parole_Cancellate", 120, 16, "Numero parole eliminate: 0");
-  Lab_Parole_residue = addLabel("Lab_Parole_residue", 120, 32, "Numero parole residue: 0");
+  Lab_N_Parole_Caricate =
+      addLabel("Lab_N_Parole_Caricate", 120, 0, InitialCaption(TLabel::Lab_N_Parole_Caricate).c_str());
+  Lab_Parole_Cancellate =
+      addLabel("Lab_Parole_Cancellate", 120, 16, InitialCaption(TLabel::Lab_Parole_Cancellate).c_str());
+  Lab_Parole_residue =
+      addLabel("Lab_Parole_residue", 120, 32, InitialCaption(TLabel::Lab_Parole_residue).c_str());
   Label4 = addLabel("Label4", 320, 0, "File originale");
-  Label3 = addLabel("Label3", 320, 32, "Elemento selezionato N.: ");
+  Label3 = addLabel("Label3", 320, 32, InitialCaption(TLabel::Label3).c_str());
   Label1 = addLabel("Label1", 521, 0, "Numero / Parola ripetuta");
-  Label5 = addLabel("Label5", 520, 32, "Elemento selezionato N.: ");
-  Label2 = addLabel("Label2", 8, 240, "Elemento n. :");
+  Label5 = addLabel("Label5", 520, 32, InitialCaption(TLabel::Label5).c_str());
+  Label2 = addLabel("Label2", 8, 240, InitialCaption(TLabel::Label2).c_str());
 
   ListBox_Parole_Singole =
       addListBox(List_Parole_Singole, "List_Parole_Singole", {120, 57, 192, 204},

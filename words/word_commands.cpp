@@ -10,6 +10,18 @@
 
 namespace contaparole {
 
+std::string InitialCaption(TLabel label) {
+  switch (label) {
+    case TLabel::Lab_N_Parole_Caricate: return "Numero parole iniziali: 0";
+    case TLabel::Lab_Parole_Cancellate: return "Numero parole eliminate: 0";
+    case TLabel::Lab_Parole_residue: return "Numero parole residue: 0";
+    case TLabel::Label2: return "Elemento n. :";
+    case TLabel::Label3:
+    case TLabel::Label5: return "Elemento selezionato N.: ";
+  }
+  return {};
+}
+
 TWordCommands::TWordCommands()
     : Pool(std::make_shared<TTextPool>()),
       List_Parole_Singole(Pool),

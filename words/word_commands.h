@@ -18,6 +18,14 @@ enum class TLabel {
   Label5,
 };
 
+inline constexpr TLabel kCommandLabels[] = {
+    TLabel::Lab_N_Parole_Caricate, TLabel::Lab_Parole_Cancellate, TLabel::Lab_Parole_residue,
+    TLabel::Label2,                TLabel::Label3,                TLabel::Label5,
+};
+
+// The text a label shows when the window opens.
+std::string InitialCaption(TLabel label);
+
 // The commands of the main window over its three word lists.  The window
 // (TForm1) derives from this class and provides the services below; a test or
 // the benchmark provides fakes, so the commands run without a screen.

@@ -11,14 +11,12 @@ namespace contaparole::testing {
 // The commands with the window's services recorded instead of shown.
 class TFakeForm : public TWordCommands {
  public:
-  std::map<TLabel, std::string> captions{
-      {TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0"},
-      {TLabel::Lab_Parole_Cancellate, "Numero parole eliminate: 0"},
-      {TLabel::Lab_Parole_residue, "Numero parole residue: 0"},
-      {TLabel::Label2, "Elemento n. :"},
-      {TLabel::Label3, "Elemento selezionato N.: "},
-      {TLabel::Label5, "Elemento selezionato N.: "},
-  };
+  std::map<TLabel, std::string> captions = [] {
+    std::map<TLabel, std::string> initial;
+    for (const TLabel label : kCommandLabels)
+      initial[label] = InitialCaption(label);
+    return initial;
+  }();
   bool contaRipetizioniEnabled = false;
   std::vector<std::string> messages;
   // What the next Execute of the dialog returns; empty means Cancel.

@@ -7,6 +7,7 @@
 
 #include "collation.h"
 #include "fake_form.h"
+#include "plain_list.h"
 #include "temp_file.h"
 #include "text_pool.h"
 #include "text_repair.h"
@@ -122,24 +123,7 @@ TEST(CountTest, AWordLeftTwiceGetsItsTrueCountTwice) {
 // time, the thinning walk step by step and a full scan per counted word.
 class PlainForm {
  public:
-  struct List {
-    Words items;
-    int selected = -1;
-    void Add(const std::string& word) {
-      const std::string text = RepairUtf8(word);
-      const auto at = std::upper_bound(items.begin(), items.end(), text, [](const std::string& a, const std::string& b) {
-        return CompareTexts(a, b) < 0;
-      });
-      const int index = static_cast<int>(at - items.begin());
-      items.insert(at, text);
-      if (selected >= index) ++selected;
-    }
-    void DeleteSelected() {
-      if (selected < 0) return;
-      items.erase(items.begin() + selected);
-      selected = -1;
-    }
-  };
+  using List = testing::TPlainList;
   List left, middle, right;
   std::string loaded = "Numero parole iniziali: 0", deleted = "Numero parole eliminate: 0",
               residue = "Numero parole residue: 0";

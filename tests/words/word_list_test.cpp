@@ -9,6 +9,7 @@
 
 #include "collation.h"
 #include "text_repair.h"
+#include "plain_list.h"
 #include "word_batch.h"
 
 namespace contaparole {
@@ -91,21 +92,7 @@ TEST(WordListTest, RejectsIndicesOutsideTheList) {
   EXPECT_THROW(list.SetItemIndex(1), std::out_of_range);
 }
 
-// A deliberately plain model: a sorted vector, one Add per item.
-class PlainList {
- public:
-  void Add(const std::string& word) {
-    const std::string text = RepairUtf8(word);
-    const auto at = std::upper_bound(items.begin(), items.end(), text, [](const std::string& a, const std::string& b) {
-      return CompareTexts(a, b) < 0;
-    });
-    const int index = static_cast<int>(at - items.begin());
-    items.insert(at, text);
-    if (selected >= index) ++selected;
-  }
-  std::vector<std::string> items;
-  int selected = -1;
-};
+using PlainList = testing::TPlainList;
 
 std::string randomWord(std::mt19937& rng) {
   static const std::vector<std::string> pieces = {"a", "b", "e", "è", "é", "z", "\xC3", "\xA9", "?"};
@@ -144,8 +131,7 @@ TEST(WordListTest, MatchesAPlainSortedVectorOverMixedOperations) {
         plain.selected = n;
       } else if (op < 95) {
         list.DeleteSelected();
-        if (plain.selected >= 0) plain.items.erase(plain.items.begin() + plain.selected);
-        plain.selected = -1;
+        plain.DeleteSelected();
       } else if (op < 97) {
         list.KeepOneCopyEach();
         plain.items.erase(std::unique(plain.items.begin(), plain.items.end()), plain.items.end());

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "collation.h"
+#include "text_repair.h"
+
+namespace contaparole::testing {
+
+// A deliberately plain list model to check the real one against: a sorted
+// vector, one insertion per item, a new copy after the equal ones.
+struct TPlainList {
+  std::vector<std::string> items;
+  int selected = -1;
+
+  void Add(const std::string& word) {
+    const std::string text = RepairUtf8(word);
+    const auto at = std::upper_bound(items.begin(), items.end(), text, [](const std::string& a, const std::string& b) {
+      return CompareTexts(a, b) < 0;
+    });
+    const int index = static_cast<int>(at - items.begin());
+    items.insert(at, text);
+    if (selected >= index) ++selected;
+  }
+
+  void DeleteSelected() {
+    if (selected < 0) return;
+    items.erase(items.begin() + selected);
+    selected = -1;
+  }
+};
+
+}  // namespace contaparole::testing
