@@ -37,10 +37,13 @@ void TWordCommands::MenuItem2Click() {
   }
   const std::string NOMEFILE = OpenDialogFileName();
   TWordBatch batch(*Pool);
+  // Both lists take the words or neither does, even when memory runs out.
   const auto addToBothLists = [&] {
     const std::vector<TWordEntry> words = batch.SortedEntries();
-    List_Parole_Singole.AddEntries(words);
-    List_Parole_Ripetute.AddEntries(words);
+    TWordList::TPendingAdd left = List_Parole_Singole.PrepareAdd(words);
+    TWordList::TPendingAdd middle = List_Parole_Ripetute.PrepareAdd(words);
+    List_Parole_Singole.CommitAdd(std::move(left));
+    List_Parole_Ripetute.CommitAdd(std::move(middle));
   };
   try {
     ReadWordFile(NOMEFILE, [&](std::string_view STRINGA_VALIDA) { batch.Add(STRINGA_VALIDA); });
@@ -97,7 +100,6 @@ void TWordCommands::B_Conta_ripetizioniClick() {
       middleCountEntries[{e.count, e.text}] = e.copies;
   });
   std::vector<TWordEntry> entries;
-  entries.reserve(static_cast<std::size_t>(N_MAX_PAROLE_SINGOLE) + 1);
   bool byCountThenWord = true;
   List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     if (PAROLA_1.count == kNoCount) {

@@ -117,7 +117,7 @@ class TWordList::Tree {
     if (!found && target.size() == target.capacity()) target.reserve(target.size() * 2);
     if (splits) {
       upper.reserve(target.size() + 1 - kChunk);
-      if (free_.empty()) nodes_.reserve(nodes_.size() + 1);
+      if (free_.empty() && nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() * 2 + 1);
     }
 
     std::uint32_t left, middle, right;
@@ -389,20 +389,25 @@ void TWordList::Clear() {
   if (observer_) observer_->AfterReset();
 }
 
-void TWordList::AddEntries(const std::vector<TWordEntry>& entries) {
-  if (entries.empty()) return;
+TWordList::TPendingAdd::TPendingAdd() = default;
+TWordList::TPendingAdd::TPendingAdd(TPendingAdd&&) noexcept = default;
+TWordList::TPendingAdd::~TPendingAdd() = default;
+
+TWordList::TPendingAdd TWordList::PrepareAdd(const std::vector<TWordEntry>& entries) const {
+  TPendingAdd pending;
+  if (entries.empty()) return pending;
   std::uint64_t added = 0;
   for (const TWordEntry& e : entries) added += e.copies;
   checkItemCount(tree_->Items() + added);
 
   // New copies land after equal texts, so only the strictly smaller ones
   // move the selected item down.
-  const bool hasSelection = selected_ >= 0;
-  const TItemText selectedText = hasSelection ? EntryAt(selected_).Item() : TItemText{};
-  std::uint64_t before = 0;
-  if (hasSelection) {
+  if (selected_ >= 0) {
+    const TItemText selectedText = EntryAt(selected_).Item();
+    std::uint64_t before = 0;
     for (const TWordEntry& e : entries)
       if (pool_->Compare(e.Item(), selectedText) < 0) before += e.copies;
+    pending.selectionShift_ = static_cast<int>(before);
   }
 
   // An empty list is built from the entries as they are; otherwise the two
@@ -424,14 +429,19 @@ void TWordList::AddEntries(const std::vector<TWordEntry>& entries) {
     });
     merged.insert(merged.end(), e, entries.end());
   }
-
   // Built aside, so that a failed allocation leaves the list as it was.
-  auto built = std::make_unique<Tree>(*pool_);
-  built->Build(merged.empty() ? entries : merged);
-  std::vector<TWordEntry>().swap(merged);
+  pending.tree_ = std::make_unique<Tree>(*pool_);
+  pending.tree_->Build(merged.empty() ? entries : merged);
+  return pending;
+}
+
+void TWordList::AddEntries(const std::vector<TWordEntry>& entries) { CommitAdd(PrepareAdd(entries)); }
+
+void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
+  if (!pending.tree_) return;
   if (observer_) observer_->BeforeReset();
-  tree_.swap(built);
-  if (hasSelection) selected_ += static_cast<int>(before);
+  tree_.swap(pending.tree_);
+  if (selected_ >= 0) selected_ += pending.selectionShift_;
   if (observer_) observer_->AfterReset();
 }
 

@@ -83,6 +83,12 @@ class TWordList {
   // copy.  `entries` must be distinct texts of this list's pool in ascending
   // order.
   void AddEntries(const std::vector<TWordEntry>& entries);
+  // AddEntries in two steps, so that several lists can take words all or
+  // none: PrepareAdd does all the work that may fail and changes nothing;
+  // CommitAdd cannot fail.  Nothing may change the list in between.
+  class TPendingAdd;
+  TPendingAdd PrepareAdd(const std::vector<TWordEntry>& entries) const;
+  void CommitAdd(TPendingAdd&& pending) noexcept;
   // Leaves one copy of every text and drops the selection; returns how many
   // items were removed.
   int KeepOneCopyEach();
@@ -104,6 +110,18 @@ class TWordList {
   std::unique_ptr<Tree> tree_;
   int selected_ = -1;
   TWordListObserver* observer_ = nullptr;
+};
+
+class TWordList::TPendingAdd {
+ public:
+  TPendingAdd(TPendingAdd&&) noexcept;
+  ~TPendingAdd();
+
+ private:
+  friend class TWordList;
+  TPendingAdd();
+  std::unique_ptr<Tree> tree_;  // the list's contents after the add
+  int selectionShift_ = 0;
 };
 
 template <class Visit>
