@@ -1,9 +1,11 @@
 #include "word_list_box.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
+#include "collation.h"
 #include "word_item_delegate.h"
 #include "word_list_model.h"
 
@@ -53,12 +55,21 @@ void TWordListBox::startLeftPress(const QMouseEvent* event) {
 }
 
 void TWordListBox::mousePressEvent(QMouseEvent* event) {
+  // Only the left button selects, as in a list box of the desktop.
+  if (event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
   startLeftPress(event);
   TUserInput input(userInput_);
   QListView::mousePressEvent(event);
 }
 
 void TWordListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
   // The second press of a double click is a click of its own.
   startLeftPress(event);
   TUserInput input(userInput_);
@@ -115,6 +126,26 @@ void TWordListBox::doItemsLayout() {
     verticalScrollBar()->setValue(keptScroll_);
     keptScroll_ = -1;
   }
+}
+
+void TWordListBox::keyboardSearch(const QString& search) {
+  // Qt's own search reads the rows one by one; the list is sorted, so the
+  // first item not before the typed letters is found in O(log n).
+  if (search.isEmpty() || list_.Count() == 0) return;
+  if (!typedTimer_.isValid() || typedTimer_.elapsed() > QApplication::keyboardInputInterval())
+    typed_.clear();
+  typedTimer_.start();
+  typed_ += search;
+  const std::string key = typed_.toStdString();
+  int first = 0, last = list_.Count();
+  while (first < last) {
+    const int middle = first + (last - first) / 2;
+    if (CompareTexts(list_.Items(middle), key) < 0)
+      first = middle + 1;
+    else
+      last = middle;
+  }
+  setCurrentIndex(model_->index(std::min(first, list_.Count() - 1)));
 }
 
 void TWordListBox::onCurrentChanged(const QModelIndex& current) {

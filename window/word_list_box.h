@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListView>
 
 #include "word_list.h"
@@ -37,6 +38,7 @@ class TWordListBox : public QListView {
   void focusInEvent(QFocusEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void doItemsLayout() override;
+  void keyboardSearch(const QString& search) override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
 
@@ -54,6 +56,8 @@ class TWordListBox : public QListView {
   bool pressClicked_ = false;  // that press already raised the notification
   bool mirroring_ = false;
   int keptScroll_ = -1;        // vertical position to restore after a reset
+  QString typed_;              // the letters typed so far to find an item
+  QElapsedTimer typedTimer_;
 };
 
 }  // namespace contaparole

@@ -81,6 +81,27 @@ class WordListBoxTest : public QObject {
     QCOMPARE(list().ItemIndex(), 1);
   }
 
+  void otherButtonsSelectNothing() {
+    fill(5);
+    list().SetItemIndex(1);
+    QTest::mouseClick(box_->viewport(), Qt::RightButton, {}, pointOf(3));
+    QTest::mouseClick(box_->viewport(), Qt::MiddleButton, {}, pointOf(3));
+    QCOMPARE(clicks_, 0);
+    QCOMPARE(list().ItemIndex(), 1);
+  }
+
+  void typingJumpsToTheFirstItemNotBeforeTheLetters() {
+    for (const char* word : {"sole", "casa", "ape", "mare", "cane"}) list().Add(word);
+    box_->setFocus();
+    QTest::keyClicks(box_, QStringLiteral("ca"));  // "c" finds "cane"; "ca" stays there
+    QCOMPARE(list().ItemIndex(), 1);
+    QCOMPARE(clicks_, 1);
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(box_, QStringLiteral("n"));  // a new search: past "mare", "sole"
+    QCOMPARE(list().ItemIndex(), 4);
+    QCOMPARE(clicks_, 2);
+  }
+
   void scrollBarClickRaisesNothing() {
     fill(200);
     QScrollBar* bar = box_->verticalScrollBar();
