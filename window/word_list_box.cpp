@@ -49,29 +49,26 @@ TWordListBox::TWordListBox(TWordList& list, QWidget* parent)
           [this] { keptScroll_ = verticalScrollBar()->value(); });
 }
 
-void TWordListBox::startLeftPress(const QMouseEvent* event) {
-  leftPress_ = event->button() == Qt::LeftButton;
-  pressClicked_ = false;
-}
-
-void TWordListBox::mousePressEvent(QMouseEvent* event) {
+bool TWordListBox::startLeftPress(QMouseEvent* event) {
   // Only the left button selects, as in a list box of the desktop.
   if (event->button() != Qt::LeftButton) {
     event->accept();
-    return;
+    return false;
   }
-  startLeftPress(event);
+  leftPress_ = true;
+  pressClicked_ = false;
+  return true;
+}
+
+void TWordListBox::mousePressEvent(QMouseEvent* event) {
+  if (!startLeftPress(event)) return;
   TUserInput input(userInput_);
   QListView::mousePressEvent(event);
 }
 
 void TWordListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    event->accept();
-    return;
-  }
   // The second press of a double click is a click of its own.
-  startLeftPress(event);
+  if (!startLeftPress(event)) return;
   TUserInput input(userInput_);
   QListView::mouseDoubleClickEvent(event);
 }

@@ -43,7 +43,8 @@ class TWordListBox : public QListView {
                                                        const QEvent* event) const override;
 
  private:
-  void startLeftPress(const QMouseEvent* event);
+  // Starts a left press; false (and the event taken) for any other button.
+  bool startLeftPress(QMouseEvent* event);
   void onCurrentChanged(const QModelIndex& current);
   // Shows the list's selected item as the view's current and selected row.
   void showListSelection(bool scrollToIt);
