@@ -1,7 +1,6 @@
 #include "collation.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "utf8.h"
 

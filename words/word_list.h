@@ -99,7 +99,6 @@ class TWordList {
   template <class Visit>
   void ForEachEntry(Visit&& visit) const;
 
-  TTextPool& Pool() const { return *pool_; }
   const std::shared_ptr<TTextPool>& SharedPool() const { return pool_; }
   void SetObserver(TWordListObserver* observer) { observer_ = observer; }
 
