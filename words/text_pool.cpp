@@ -13,6 +13,11 @@ std::string FormatCount(std::uint32_t count) {
   return digits;
 }
 
+std::string CountPrefix(std::uint32_t count) {
+  if (count == kNoCount) return {};
+  return "[ " + FormatCount(count) + " ] ";
+}
+
 namespace {
 
 constexpr std::string_view kOpen = "[ ";
@@ -44,6 +49,7 @@ bool splitCountEntry(std::string_view text, std::uint32_t& count, std::string_vi
 TTextPool::TTextPool() { Clear(); }
 
 void TTextPool::Clear() {
+  ++generation_;
   std::string().swap(arena_);
   starts_.assign(1, 0);
   starts_.shrink_to_fit();
@@ -125,9 +131,7 @@ TItemText TTextPool::InternItem(std::string_view text) {
 
 std::string TTextPool::Text(TItemText item) const {
   if (item.count == kNoCount) return Text(item.text);
-  std::string text(kOpen);
-  text += FormatCount(item.count);
-  text += kClose;
+  std::string text = CountPrefix(item.count);
   text += bytes(item.text);
   return text;
 }

@@ -25,6 +25,9 @@ struct TItemText {
 // The count field of an entry of the repetition list: three digits below 1000
 // ("007"), the full number from 1000 on ("1234").
 std::string FormatCount(std::uint32_t count);
+// What stands before the word in that entry: "[ " + FormatCount(count) + " ] ";
+// empty for kNoCount.
+std::string CountPrefix(std::uint32_t count);
 
 // Keeps every distinct text once and hands out a small id for it, so a word
 // loaded into two lists is stored once and the lists hold small entries.
@@ -49,6 +52,8 @@ class TTextPool {
   TItemText InternItem(std::string_view text);
 
   std::string Text(TTextId id) const { return std::string(bytes(id)); }
+  // The bytes of a text, valid until the pool grows or is cleared.
+  std::string_view View(TTextId id) const { return bytes(id); }
   std::string Text(TItemText item) const;
   std::size_t Size() const { return starts_.size() - 1; }
 
@@ -58,6 +63,9 @@ class TTextPool {
   std::uint64_t Key(TItemText item) const;
 
   void Clear();
+  // Changes on every Clear, so that whoever keeps something per id can tell
+  // that the ids now name other texts.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   std::string_view bytes(TTextId id) const {
@@ -72,6 +80,7 @@ class TTextPool {
   std::vector<std::uint64_t> starts_;
   // Open addressing: id + 1, or 0 for a free slot.
   std::vector<std::uint32_t> slots_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace contaparole

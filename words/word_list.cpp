@@ -4,6 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "collation.h"
 #include "text_repair.h"
 
 namespace contaparole {
@@ -94,6 +95,32 @@ class TWordList::Tree {
     }
   }
 
+  // How many items lie in the entries for which `before` holds; they must
+  // be a prefix of the list.
+  template <class Before>
+  std::uint64_t ItemsBefore(Before&& before) const {
+    std::uint64_t itemsBefore = 0;
+    for (std::uint32_t t = root_; t != kNil;) {
+      const Node& n = nodes_[t];
+      if (!before(n.entries.front())) {
+        t = n.left;
+        continue;
+      }
+      itemsBefore += items(n.left);
+      if (before(n.entries.back())) {
+        itemsBefore += n.items;
+        t = n.right;
+        continue;
+      }
+      for (const TWordEntry& e : n.entries) {
+        if (!before(e)) break;
+        itemsBefore += e.copies;
+      }
+      break;
+    }
+    return itemsBefore;
+  }
+
   // The index a new copy of `text` gets: after the copies already present.
   std::uint64_t IndexForNew(TItemText text) const {
     if (root_ == kNil) return 0;
@@ -102,48 +129,67 @@ class TWordList::Tree {
     return place.itemsBefore + (found ? nodes_[place.node].entries[place.entry].copies : 0);
   }
 
-  // Each change allocates what it needs before it takes the tree apart, so
-  // a failed allocation leaves the list as it was.
-  void Insert(TItemText text) {
+  // What an insert needs, allocated before anything changes so that the
+  // insert itself cannot fail.
+  struct InsertRoom {
+    Place place{};
+    bool found = false;
+    std::vector<TWordEntry> upper;  // the new chunk, when one is needed
+  };
+
+  InsertRoom PrepareInsert(TItemText text) {
+    InsertRoom room;
     if (root_ == kNil) {
-      root_ = newNode({TWordEntry{text.text, 1, text.count}});
+      room.upper.reserve(1);
+      reserveNode();
+      return room;
+    }
+    room.place = Find(text, room.found);
+    std::vector<TWordEntry>& target = nodes_[room.place.node].entries;
+    if (room.found) return room;
+    if (target.size() == target.capacity()) target.reserve(target.size() * 2);
+    if (target.size() + 1 > 2 * kChunk) {
+      room.upper.reserve(target.size() + 1 - kChunk);
+      reserveNode();
+    }
+    return room;
+  }
+
+  void Insert(TItemText text, InsertRoom&& room) noexcept {
+    const TWordEntry entry{text.text, 1, text.count};
+    if (root_ == kNil) {
+      room.upper.push_back(entry);
+      root_ = newNode(std::move(room.upper));
       return;
     }
-    bool found = false;
-    const Place place = Find(text, found);
-    std::vector<TWordEntry>& target = nodes_[place.node].entries;
-    const bool splits = !found && target.size() + 1 > 2 * kChunk;
-    std::vector<TWordEntry> upper;
-    if (!found && target.size() == target.capacity()) target.reserve(target.size() * 2);
-    if (splits) {
-      upper.reserve(target.size() + 1 - kChunk);
-      if (free_.empty() && nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() * 2 + 1);
-    }
-
+    const Place& place = room.place;
     std::uint32_t left, middle, right;
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
-    if (found) {
+    if (room.found) {
       ++n.entries[place.entry].copies;
     } else {
-      n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(place.entry),
-                       TWordEntry{text.text, 1, text.count});
+      n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(place.entry), entry);
     }
     ++n.items;
     pull(middle);
-    if (splits) {
-      upper.assign(n.entries.begin() + kChunk, n.entries.end());
+    if (n.entries.size() > 2 * kChunk) {
+      room.upper.assign(n.entries.begin() + kChunk, n.entries.end());
       n.entries.resize(kChunk);
       recount(middle);
-      const std::uint32_t second = newNode(std::move(upper));
+      const std::uint32_t second = newNode(std::move(room.upper));
       middle = merge(middle, second);
     }
     root_ = merge(merge(left, middle), right);
   }
 
-  void EraseAt(std::uint64_t index) {
-    const Place place = Locate(index);
+  // Room for a node that EraseAt may free.
+  void PrepareErase() {
     if (free_.size() == free_.capacity()) free_.reserve(free_.size() * 2 + 1);
+  }
+
+  void EraseAt(std::uint64_t index) noexcept {
+    const Place place = Locate(index);
     std::uint32_t left, middle, right;
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
@@ -204,8 +250,10 @@ class TWordList::Tree {
     pullAll(postOrder());
   }
 
-  void KeepOneCopyEach() {
-    const std::vector<std::uint32_t> order = postOrder();
+  // The order in which KeepOneCopyEach recounts, made before it starts.
+  std::vector<std::uint32_t> RecountOrder() const { return postOrder(); }
+
+  void KeepOneCopyEach(const std::vector<std::uint32_t>& order) noexcept {
     for (Node& n : nodes_) {
       for (TWordEntry& e : n.entries) e.copies = 1;
       n.items = n.entries.size();
@@ -213,7 +261,7 @@ class TWordList::Tree {
     pullAll(order);
   }
 
-  void Clear() {
+  void Clear() noexcept {
     std::vector<Node>().swap(nodes_);
     std::vector<std::uint32_t>().swap(free_);
     root_ = kNil;
@@ -228,6 +276,10 @@ class TWordList::Tree {
     std::uint32_t left = kNil, right = kNil;
     std::uint32_t priority = 0;
   };
+
+  void reserveNode() {
+    if (free_.empty() && nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() * 2 + 1);
+  }
 
   std::uint64_t items(std::uint32_t t) const { return t == kNil ? 0 : nodes_[t].subtreeItems; }
   std::uint32_t chunks(std::uint32_t t) const { return t == kNil ? 0 : nodes_[t].subtreeChunks; }
@@ -350,8 +402,9 @@ void TWordList::Add(std::string_view word) {
   checkItemCount(tree_->Items() + 1);
   const TItemText text = pool_->InternItem(RepairUtf8(word));
   const int index = static_cast<int>(tree_->IndexForNew(text));
+  Tree::InsertRoom room = tree_->PrepareInsert(text);
   if (observer_) observer_->BeforeInsert(index);
-  tree_->Insert(text);
+  tree_->Insert(text, std::move(room));
   if (selected_ >= index) ++selected_;
   if (observer_) observer_->AfterInsert(index);
 }
@@ -363,6 +416,11 @@ const TWordEntry& TWordList::EntryAt(int i) const {
 
 std::string TWordList::Items(int i) const { return TextOf(EntryAt(i)); }
 
+int TWordList::IndexOfFirstNotBefore(std::string_view text) const {
+  if (Count() == 0) return 0;
+  return static_cast<int>(tree_->ItemsBefore([&](const TWordEntry& e) { return CompareTexts(TextOf(e), text) < 0; }));
+}
+
 void TWordList::SetItemIndex(int n) {
   if (n < -1 || n >= Count()) throw std::out_of_range("list index out of bounds");
   if (n == selected_) return;
@@ -373,6 +431,7 @@ void TWordList::SetItemIndex(int n) {
 void TWordList::DeleteSelected() {
   if (selected_ < 0) return;
   const int index = selected_;
+  tree_->PrepareErase();
   if (observer_) observer_->BeforeRemove(index);
   tree_->EraseAt(static_cast<std::uint64_t>(index));
   selected_ = -1;
@@ -386,7 +445,7 @@ void TWordList::Clear() {
   if (observer_) observer_->BeforeReset();
   tree_->Clear();
   selected_ = -1;
-  if (observer_) observer_->AfterReset();
+  if (observer_) observer_->AfterReset(TResetKind::Cleared, {});
 }
 
 TWordList::TPendingAdd::TPendingAdd() = default;
@@ -432,6 +491,7 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const std::vector<TWordEntry>& entr
   // Built aside, so that a failed allocation leaves the list as it was.
   pending.tree_ = std::make_unique<Tree>(*pool_);
   pending.tree_->Build(merged.empty() ? entries : merged);
+  pending.added_ = entries;
   return pending;
 }
 
@@ -442,15 +502,16 @@ void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
   if (observer_) observer_->BeforeReset();
   tree_.swap(pending.tree_);
   if (selected_ >= 0) selected_ += pending.selectionShift_;
-  if (observer_) observer_->AfterReset();
+  if (observer_) observer_->AfterReset(TResetKind::EntriesAdded, pending.added_);
 }
 
 int TWordList::KeepOneCopyEach() {
   const int before = Count();
+  const std::vector<std::uint32_t> order = tree_->RecountOrder();
   if (observer_) observer_->BeforeReset();
-  tree_->KeepOneCopyEach();
+  tree_->KeepOneCopyEach(order);
   selected_ = -1;
-  if (observer_) observer_->AfterReset();
+  if (observer_) observer_->AfterReset(TResetKind::CopiesDropped, {});
   return before - Count();
 }
 

@@ -78,7 +78,7 @@ class DisplayScalingTest : public QObject {
         ? Expected{{1076, 444}, 30, {180, 86, 288, 306}, {12, 84, 156, 38}, {12, 360}}
         : Expected{{717, 296}, 20, {120, 57, 192, 204}, {8, 56, 104, 25}, {8, 240}};
 
-    TForm1 form;
+    TTestForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect measured = XWindowGeometry(form.winId());
