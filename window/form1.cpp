@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "caption_fit.h"
 #include "message_box.h"
 #include "open_dialog.h"
 #include "override_cursor.h"
@@ -120,6 +121,7 @@ QPushButton* TForm1::addButton(const char* name, QRect geometry, const char* tex
   auto* button = new QPushButton(QString::fromUtf8(text), client_);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(scaling_.Scale(geometry));
+  FitCaption(button, scaling_.Scale(3));
   connect(button, &QPushButton::clicked, this, [this, command] { run(command); });
   return button;
 }

@@ -33,6 +33,7 @@ TTextWidths::TTextWidths(const TTextPool& pool, const QFont& font)
 
 void TTextWidths::SetFont(const QFont& font) {
   metrics_ = QFontMetrics(font);
+  lastPrefix_ = {};
   std::fill(basicPlane_.begin(), basicPlane_.end(), -1);
   otherPlanes_.clear();
   std::vector<std::uint32_t>().swap(wordWidths_);
@@ -70,38 +71,58 @@ const TTextWidths::TCheckpoints* TTextWidths::checkpointsOf(TTextId id) const {
   return nullptr;
 }
 
-std::int64_t TTextWidths::wordWidth(TTextId id) {
-  followPool();
-  if (id < wordWidths_.size() && wordWidths_[id] != kUnknown) return wordWidths_[id];
-  if (id >= wordWidths_.size()) wordWidths_.resize(std::max<std::size_t>(pool_.Size(), id + 1), kUnknown);
+std::int64_t TTextWidths::measureWord(TTextId id) {
   const std::string_view text = pool_.View(id);
+  if (text.size() <= kCheckpointBytes) return measure(text);
+  // One walk gives the width and the checkpoints.
+  TCheckpoints points{id, {}, {}};
+  const std::size_t count = text.size() / kCheckpointBytes + 1;
+  points.x.reserve(count);
+  points.byte.reserve(count);
   std::int64_t width = 0;
-  if (text.size() <= kCheckpointBytes) {
-    width = measure(text);
-  } else {
-    // One walk gives the width and the checkpoints.
-    TCheckpoints points{id, {}, {}};
-    const std::size_t count = text.size() / kCheckpointBytes + 1;
-    points.x.reserve(count);
-    points.byte.reserve(count);
-    for (std::size_t i = 0; i < text.size();) {
-      if (i >= points.x.size() * kCheckpointBytes) {
-        points.x.push_back(width);
-        points.byte.push_back(i);
-      }
-      width += advance(nextCharacter(text, i));
+  for (std::size_t i = 0; i < text.size();) {
+    if (i >= points.x.size() * kCheckpointBytes) {
+      points.x.push_back(width);
+      points.byte.push_back(i);
     }
-    if (longTexts_.size() == kLongTexts) longTexts_.pop_back();
-    longTexts_.push_front(std::move(points));
+    width += advance(nextCharacter(text, i));
   }
-  if (width < kUnknown) wordWidths_[id] = static_cast<std::uint32_t>(width);
+  if (longTexts_.size() == kLongTexts) longTexts_.pop_back();
+  longTexts_.push_front(std::move(points));
   return width;
 }
 
-std::int64_t TTextWidths::Width(const TWordList& list, const TWordEntry& entry) {
+std::int64_t TTextWidths::wordWidth(TTextId id) {
+  followPool();
+  if (id >= wordWidths_.size()) {
+    // Every text that came since, in the pool's order.
+    const std::size_t from = wordWidths_.size();
+    wordWidths_.resize(std::max<std::size_t>(pool_.Size(), id + 1), kUnknown);
+    for (std::size_t next = from; next < wordWidths_.size(); ++next) {
+      const std::int64_t width = measureWord(static_cast<TTextId>(next));
+      if (width < kUnknown) wordWidths_[next] = static_cast<std::uint32_t>(width);
+    }
+  }
+  if (wordWidths_[id] != kUnknown) return wordWidths_[id];
+  return measureWord(id);
+}
+
+std::int64_t TTextWidths::prefixWidth(std::uint32_t count) {
+  // A count list is ordered by count: runs of one count are the rule.
+  if (count == lastPrefix_.count) return lastPrefix_.width;
+  // "[ " + at least three digits + " ] ", without building the text.
+  std::int64_t width = 2 * advance(U' ') + advance(U'[') + advance(U']') + advance(U' ');
+  int digits = 0;
+  for (std::uint32_t rest = count; rest > 0 || digits < 3; rest /= 10, ++digits)
+    width += advance(static_cast<char32_t>(U'0' + rest % 10));
+  lastPrefix_ = {count, width};
+  return width;
+}
+
+std::int64_t TTextWidths::Width(const TWordList&, const TWordEntry& entry) {
   const std::int64_t word = wordWidth(entry.text);
   if (entry.count == kNoCount) return word;
-  return measure(list.PrefixOf(entry)) + word;
+  return prefixWidth(entry.count) + word;
 }
 
 TTextWidths::TSlice TTextWidths::Slice(const TWordList& list, const TWordEntry& entry,
@@ -134,11 +155,11 @@ TTextWidths::TSlice TTextWidths::Slice(const TWordList& list, const TWordEntry& 
 
   const std::string prefix = list.PrefixOf(entry);
   if (!prefix.empty()) {
-    const std::int64_t prefixWidth = measure(prefix);
-    if (left < prefixWidth) {
+    const std::int64_t before = measure(prefix);
+    if (left < before) {
       if (!take(prefix, 0)) return slice;
     }
-    x = prefixWidth;
+    x = before;
   }
   const std::string_view word = list.WordOf(entry);
   std::size_t from = 0;
@@ -147,8 +168,7 @@ TTextWidths::TSlice TTextWidths::Slice(const TWordList& list, const TWordEntry& 
     const TCheckpoints* points = checkpointsOf(entry.text);
     if (!points) {
       // Measured earlier and since pushed out: measure again for them.
-      wordWidths_[entry.text] = kUnknown;
-      wordWidth(entry.text);
+      measureWord(entry.text);
       points = checkpointsOf(entry.text);
     }
     if (points) {

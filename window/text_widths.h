@@ -18,9 +18,11 @@ namespace contaparole {
 // advances, never by laying out a whole text: a text of megabytes would
 // take seconds to shape.
 //
-// Each character is asked of the font once.  Each distinct pooled text is
-// measured once and its width kept by its id, so a word that two lists share
-// costs one measurement; a count entry is its prefix plus its word.  A long
+// Each character is asked of the font once.  Each pooled text is measured
+// once and its width kept by its id, so a word that two lists share costs one
+// measurement; a count entry is its prefix plus its word.  Texts are measured
+// in the pool's order, all that came since the last time at once: the pool
+// lies in memory in that order, so the walk streams instead of jumping.  A long
 // text also keeps, while it is among the last few measured, the position of
 // every kCheckpointBytes-th byte, so that the characters in sight are found
 // without walking the text from its start.
@@ -55,7 +57,9 @@ class TTextWidths {
 
   int advance(char32_t c);
   std::int64_t measure(std::string_view text);
+  std::int64_t prefixWidth(std::uint32_t count);
   std::int64_t wordWidth(TTextId id);
+  std::int64_t measureWord(TTextId id);
   const TCheckpoints* checkpointsOf(TTextId id) const;
   void followPool();
 
@@ -64,9 +68,13 @@ class TTextWidths {
   std::vector<int> basicPlane_;  // -1: not asked yet
   std::unordered_map<char32_t, int> otherPlanes_;
   static constexpr std::uint32_t kUnknown = UINT32_MAX;
-  std::vector<std::uint32_t> wordWidths_;  // by text id; widths past 2^32 - 2 are measured each time
+  std::vector<std::uint32_t> wordWidths_;  // by text id; kUnknown: too wide to keep, measured each time
   std::uint64_t poolGeneration_;
   std::deque<TCheckpoints> longTexts_;  // newest first
+  struct {
+    std::uint32_t count = kNoCount;
+    std::int64_t width = 0;
+  } lastPrefix_;
 };
 
 }  // namespace contaparole
