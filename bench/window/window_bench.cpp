@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdio>
 #include <memory>
@@ -35,7 +36,7 @@ using contaparole::TWordList;
 using contaparole::TWordListBox;
 
 const char kUsage[] =
-    "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,clear]\n"
+    "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,clear]\n"
     "                                [--json] FILE...\n"
     "  load      \"Apri\" on every FILE in turn\n"
     "  thin      \"Elimina doppioni\"\n"
@@ -44,6 +45,7 @@ const char kUsage[] =
     "  delete    \"Cancella elemento\" on the item selected then\n"
     "  pagedown  Page Down in the middle list\n"
     "  end       End in the middle list\n"
+    "  right     every list scrolled to its right end\n"
     "  clear     \"Cancella ListBox\"\n";
 
 #ifdef CONTAPAROLE_FORM_OWNS_LISTS
@@ -81,6 +83,7 @@ struct TStepFigures {
   std::string step;
   double commandMs = 0, idleMs = 0;
   double paintMs[3] = {0, 0, 0};
+  long rssMb = 0;  // resident after the step
 };
 
 double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
@@ -132,6 +135,11 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
     }
   } else if (step == "delete") {
     RunToIdle([&] { form.B_Cancella_elemento->click(); }, figures);
+  } else if (step == "right") {
+    RunToIdle([&] {
+      for (TWordListBox* box : {form.ListBox_Parole_Singole, form.ListBox_Parole_Ripetute, form.ListBox_Conta_Parole_Ripetute})
+        box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+    }, figures);
   } else if (step == "pagedown" || step == "end") {
     form.ListBox_Parole_Ripetute->setFocus();
     const Qt::Key key = step == "end" ? Qt::Key_End : Qt::Key_PageDown;
@@ -165,8 +173,8 @@ long RssMegabytes() {
 }
 
 bool ParseSteps(const std::string& text, std::vector<std::string>& steps) {
-  static const std::vector<std::string> known{"load",   "thin",     "count", "click",
-                                              "delete", "pagedown", "end",   "clear"};
+  static const std::vector<std::string> known{"load",     "thin", "count", "click", "delete",
+                                              "pagedown", "end",  "right", "clear"};
   steps.clear();
   std::size_t from = 0;
   while (true) {
@@ -220,10 +228,11 @@ int main(int argc, char** argv) {
   for (const std::string& step : steps) {
     figures.push_back({step});
     RunStep(*form, step, figures.back());
+    figures.back().rssMb = RssMegabytes();
     if (!json) {
       const TStepFigures& f = figures.back();
-      std::printf("%s command %.3f ms idle %.3f ms paint %.3f %.3f %.3f ms\n", step.c_str(), f.commandMs,
-                  f.idleMs, f.paintMs[0], f.paintMs[1], f.paintMs[2]);
+      std::printf("%s command %.3f ms idle %.3f ms paint %.3f %.3f %.3f ms rss %ld MB\n", step.c_str(),
+                  f.commandMs, f.idleMs, f.paintMs[0], f.paintMs[1], f.paintMs[2], f.rssMb);
       std::fflush(stdout);
     }
   }
@@ -232,9 +241,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < figures.size(); ++i) {
       const TStepFigures& f = figures[i];
       std::printf("%s{\"step\": \"%s\", \"command_ms\": %.3f, \"idle_ms\": %.3f, "
-                  "\"paint_ms\": {\"left\": %.3f, \"middle\": %.3f, \"right\": %.3f}}",
+                  "\"paint_ms\": {\"left\": %.3f, \"middle\": %.3f, \"right\": %.3f}, \"rss_mb\": %ld}",
                   i ? ", " : "", f.step.c_str(), f.commandMs, f.idleMs, f.paintMs[0], f.paintMs[1],
-                  f.paintMs[2]);
+                  f.paintMs[2], f.rssMb);
     }
     std::printf("], \"start_rss_mb\": %ld, \"peak_rss_mb\": %ld}\n", startRss, PeakRssMegabytes());
   } else {
