@@ -10,12 +10,18 @@ namespace contaparole {
 
 void FitCaption(QPushButton* button, int breathing) {
   const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-  QFont font = button->font();
-  const double text = QFontMetricsF(font).horizontalAdvance(button->text());
   const double room = button->width() - 2 * (frame + breathing);
+  QFont font = button->font();
+  const auto width = [&] { return QFontMetricsF(font).horizontalAdvance(button->text()); };
+  const double text = width();
   if (text <= room) return;
-  const int stretch = static_cast<int>(std::floor(100.0 * room / text));
-  font.setStretch(std::max<int>(QFont::ExtraCondensed, stretch));
+  // A first guess from the widths; a condensed face of the family, where the
+  // system has one, does not shrink in proportion, so it is checked.
+  for (int stretch = static_cast<int>(std::floor(100.0 * room / text)); stretch >= QFont::UltraCondensed;
+       stretch -= 2) {
+    font.setStretch(stretch);
+    if (width() <= room) break;
+  }
   button->setFont(font);
 }
 

@@ -46,9 +46,10 @@ int TTextWidths::advance(char32_t c) {
     if (known < 0) known = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
     return known;
   }
-  auto [it, added] = otherPlanes_.try_emplace(c, 0);
-  if (added) it->second = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
-  return it->second;
+  if (const auto known = otherPlanes_.find(c); known != otherPlanes_.end()) return known->second;
+  const int width = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
+  otherPlanes_.emplace(c, width);
+  return width;
 }
 
 std::int64_t TTextWidths::measure(std::string_view text) {
@@ -65,17 +66,11 @@ void TTextWidths::followPool() {
   poolGeneration_ = pool_.Generation();
 }
 
-const TTextWidths::TCheckpoints* TTextWidths::checkpointsOf(TTextId id) const {
-  for (const TCheckpoints& c : longTexts_)
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
 std::int64_t TTextWidths::measureWord(TTextId id) {
   const std::string_view text = pool_.View(id);
   if (text.size() <= kCheckpointBytes) return measure(text);
   // One walk gives the width and the checkpoints.
-  TCheckpoints points{id, {}, {}};
+  TCheckpoints points;
   const std::size_t count = text.size() / kCheckpointBytes + 1;
   points.x.reserve(count);
   points.byte.reserve(count);
@@ -87,8 +82,7 @@ std::int64_t TTextWidths::measureWord(TTextId id) {
     }
     width += advance(nextCharacter(text, i));
   }
-  if (longTexts_.size() == kLongTexts) longTexts_.pop_back();
-  longTexts_.push_front(std::move(points));
+  longTexts_.insert_or_assign(id, std::move(points));
   return width;
 }
 
@@ -163,20 +157,15 @@ TTextWidths::TSlice TTextWidths::Slice(const TWordList& list, const TWordEntry& 
   }
   const std::string_view word = list.WordOf(entry);
   std::size_t from = 0;
-  if (!started && word.size() > kCheckpointBytes) {
-    wordWidth(entry.text);  // makes the checkpoints when it measures
-    const TCheckpoints* points = checkpointsOf(entry.text);
-    if (!points) {
-      // Measured earlier and since pushed out: measure again for them.
-      measureWord(entry.text);
-      points = checkpointsOf(entry.text);
-    }
-    if (points) {
+  if (!started && left > x && word.size() > kCheckpointBytes) {
+    wordWidth(entry.text);  // measures it, and makes its checkpoints, once
+    if (const auto found = longTexts_.find(entry.text); found != longTexts_.end()) {
+      const TCheckpoints& points = found->second;
       const std::int64_t wordLeft = left - x;
-      const auto k = std::upper_bound(points->x.begin(), points->x.end(), wordLeft) - points->x.begin();
+      const auto k = std::upper_bound(points.x.begin(), points.x.end(), wordLeft) - points.x.begin();
       if (k > 0) {
-        x += points->x[k - 1];
-        from = points->byte[k - 1];
+        x += points.x[k - 1];
+        from = points.byte[k - 1];
       }
     }
   }

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,12 +21,12 @@ namespace contaparole {
 // once and its width kept by its id, so a word that two lists share costs one
 // measurement; a count entry is its prefix plus its word.  Texts are measured
 // in the pool's order, all that came since the last time at once: the pool
-// lies in memory in that order, so the walk streams instead of jumping.  A long
-// text also keeps, while it is among the last few measured, the position of
-// every kCheckpointBytes-th byte, so that the characters in sight are found
-// without walking the text from its start.
+// lies in memory in that order, so the walk streams instead of jumping.  A
+// long text also keeps where every kCheckpointBytes-th byte lies, so that the
+// characters in sight are found without walking the text from its start.
 //
-// Memory: 4 bytes per pooled text, plus the checkpoints of a few long texts.
+// Memory: 4 bytes per pooled text, and 16 bytes per kCheckpointBytes of the
+// long ones.
 class TTextWidths {
  public:
   TTextWidths(const TTextPool& pool, const QFont& font);
@@ -48,9 +47,7 @@ class TTextWidths {
 
  private:
   static constexpr std::size_t kCheckpointBytes = 4096;
-  static constexpr std::size_t kLongTexts = 8;
   struct TCheckpoints {
-    TTextId id;
     std::vector<std::int64_t> x;  // x[k]: where the character at or after byte k * kCheckpointBytes starts
     std::vector<std::size_t> byte;  // that character's byte
   };
@@ -60,7 +57,6 @@ class TTextWidths {
   std::int64_t prefixWidth(std::uint32_t count);
   std::int64_t wordWidth(TTextId id);
   std::int64_t measureWord(TTextId id);
-  const TCheckpoints* checkpointsOf(TTextId id) const;
   void followPool();
 
   const TTextPool& pool_;
@@ -70,7 +66,7 @@ class TTextWidths {
   static constexpr std::uint32_t kUnknown = UINT32_MAX;
   std::vector<std::uint32_t> wordWidths_;  // by text id; kUnknown: too wide to keep, measured each time
   std::uint64_t poolGeneration_;
-  std::deque<TCheckpoints> longTexts_;  // newest first
+  std::unordered_map<TTextId, TCheckpoints> longTexts_;
   struct {
     std::uint32_t count = kNoCount;
     std::int64_t width = 0;

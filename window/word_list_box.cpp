@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -253,7 +254,7 @@ void TWordListBox::AfterRemove(int) noexcept {
 void TWordListBox::SelectionChanged() noexcept {
   guarded([&] {
     const int row = list_.ItemIndex();
-    if (row >= 0) ensureVisible(row);
+    if (row >= 0 && !pointing_) ensureVisible(row);
     viewport()->update();
     announceSelection(announcedSelection_);
   });
@@ -303,7 +304,11 @@ bool TWordListBox::startLeftPress(QMouseEvent* event) {
 
 void TWordListBox::mousePressEvent(QMouseEvent* event) {
   if (!startLeftPress(event)) return;
+  // A row partly in sight is not scrolled under the pointer: the next move
+  // would land on the row after it.
+  pointing_ = true;
   selectForUser(RowAt(event->position().toPoint().y()));
+  pointing_ = false;
 }
 
 void TWordListBox::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -318,14 +323,19 @@ void TWordListBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TWordListBox::dragTo(int y) {
-  // The selection follows a drag; above or below the box it scrolls on.
-  if (y < 0 || y >= viewport()->height()) {
+  // The selection follows a drag over the rows wholly in sight; past them the
+  // box scrolls on, a row at a time.
+  const int fullRows = std::min(RowsInSight(), list_.Count() - TopRow());
+  if (y < 0 || (y >= fullRows * rowHeight_ && fullRows == RowsInSight())) {
     if (!dragScroll_.isActive()) dragScroll_.start(kDragScrollMs, this);
     return;
   }
   dragScroll_.stop();
   const int row = RowAt(y);
-  selectForUser(row >= 0 ? row : list_.Count() - 1);
+  if (row < 0) return;  // below the last item: nothing to select there
+  pointing_ = true;
+  selectForUser(row);
+  pointing_ = false;
 }
 
 void TWordListBox::timerEvent(QTimerEvent* event) {
@@ -333,14 +343,16 @@ void TWordListBox::timerEvent(QTimerEvent* event) {
     QAbstractScrollArea::timerEvent(event);
     return;
   }
-  if (!leftPress_ || list_.Count() == 0) {
+  // A release that never reached the box (a menu took the pointer) ends it too.
+  if (!leftPress_ || list_.Count() == 0 || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
     dragScroll_.stop();
+    leftPress_ = false;
     return;
   }
   const int y = viewport()->mapFromGlobal(QCursor::pos()).y();
   if (y < 0)
     selectForUser(std::max(0, TopRow() - 1));
-  else if (y >= viewport()->height())
+  else if (y >= RowsInSight() * rowHeight_)
     selectForUser(std::min(list_.Count() - 1, TopRow() + RowsInSight()));
   else
     dragScroll_.stop();
@@ -371,6 +383,12 @@ void TWordListBox::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: target = 0; break;
     case Qt::Key_End: target = std::int64_t{count} - 1; break;
     default: {
+      if (event->matches(QKeySequence::Copy)) {
+        // As a list box does: the selected item's text to the clipboard.
+        event->accept();
+        if (current >= 0) QGuiApplication::clipboard()->setText(QString::fromStdString(list_.Items(current)));
+        return;
+      }
       const QString text = event->text();
       const auto commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
       if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & commandKeys)) {

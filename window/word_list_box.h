@@ -107,6 +107,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   std::uint64_t contentsGeneration_ = 0;
   bool stale_ = false;         // a notification failed: catch up before painting
   bool ensurePending_ = false;  // bring the selection into sight once shown
+  bool pointing_ = false;       // the mouse selects: the rows stay where the pointer is
   int announcedSelection_ = -1;
   bool leftPress_ = false;     // a left press inside is waiting for its release
   bool pressClicked_ = false;  // that press already raised Clicked()

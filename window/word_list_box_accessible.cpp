@@ -66,7 +66,7 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
     s.focusable = true;
     s.selected = isSelected();
     s.focused = s.selected && box_->hasFocus();
-    const int top = box_->TopRow();
+    const std::int64_t top = box_->TopRow();
     if (row_ < top || row_ >= top + box_->RowsInSight() + 1) {
       s.invisible = true;
       s.offscreen = true;

@@ -83,7 +83,10 @@ class AllocationFailureTest : public QObject {
       // Whatever the boxes missed, they show the lists once painted.
       left.viewport()->repaint();
       middle.viewport()->repaint();
-      TWordListBox fresh(form.lists.List_Parole_Ripetute, widths, &window);
+      // A box made now, over the same words, is how they should look.
+      contaparole::TWordList same(form.lists.Pool);
+      same.AddEntries(form.lists.List_Parole_Ripetute.Entries());
+      TWordListBox fresh(same, widths, &window);
       fresh.setGeometry(middle.geometry());
       fresh.show();
       QCOMPARE(middle.WidestText(), fresh.WidestText());

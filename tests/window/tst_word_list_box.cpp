@@ -2,6 +2,7 @@
 // follows its TWordList, what it paints, what assistive technology reads, and
 // the position readouts bound to the clicks.
 #include <QAccessible>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 
 #include "form1.h"
 #include "gui_test_main.h"
+#include "text_widths.h"
 #include "word_list_box.h"
 
 using contaparole::TForm1;
@@ -97,12 +99,52 @@ class WordListBoxTest : public QObject {
   void typingJumpsToTheFirstItemNotBeforeTheLetters() {
     for (const char* word : {"sole", "casa", "ape", "mare", "cane"}) list().Add(word);
     box_->setFocus();
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(60'000);  // however slow the machine
     QTest::keyClicks(box_, QStringLiteral("ca"));  // "c" finds "cane"; "ca" stays there
     QCOMPARE(list().ItemIndex(), 1);
     QCOMPARE(clicks_->count(), 1);
-    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QApplication::setKeyboardInputInterval(0);
+    QTest::qWait(5);
     QTest::keyClicks(box_, QStringLiteral("n"));  // a new search: past "mare", "sole"
+    QApplication::setKeyboardInputInterval(interval);
     QCOMPARE(list().ItemIndex(), 4);
+    QCOMPARE(clicks_->count(), 2);
+  }
+
+  void copyTakesTheSelectedItem() {
+    for (const char* word : {"casa", "mare"}) list().Add(word);
+    list().SetItemIndex(1);
+    box_->setFocus();
+    QTest::keySequence(box_, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("mare"));
+    QCOMPARE(clicks_->count(), 0);
+  }
+
+  void dragsSelectOnlyRowsInSight() {
+    // Below the last item a drag selects nothing: a click there is a click.
+    fill(3);
+    list().SetItemIndex(0);
+    const QPoint below(10, box_->viewport()->height() - 5);
+    QTest::mousePress(box_->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseMove(box_->viewport(), below + QPoint(0, -1));
+    QTest::mouseRelease(box_->viewport(), Qt::LeftButton, {}, below + QPoint(0, -1));
+    QCOMPARE(list().ItemIndex(), 0);
+    QCOMPARE(clicks_->count(), 1);
+
+    // A press on the row cut off at the bottom selects it where it is.
+    list().Clear();
+    fill(100);
+    const int cut = box_->RowsInSight();
+    QVERIFY(box_->viewport()->height() % box_->RowHeight() != 0);
+    const QPoint onCut(10, box_->viewport()->height() - 2);
+    QCOMPARE(box_->RowAt(onCut.y()), cut);
+    QTest::mousePress(box_->viewport(), Qt::LeftButton, {}, onCut);
+    QTest::mouseMove(box_->viewport(), onCut + QPoint(1, 0));
+    QTest::mouseMove(box_->viewport(), onCut + QPoint(2, 0));
+    QTest::mouseRelease(box_->viewport(), Qt::LeftButton, {}, onCut + QPoint(2, 0));
+    QCOMPARE(list().ItemIndex(), cut);
+    QCOMPARE(box_->TopRow(), 0);
     QCOMPARE(clicks_->count(), 2);
   }
 
@@ -223,6 +265,32 @@ class WordListBoxTest : public QObject {
     const int inTheMiddle = inkIn(box_->viewport()->grab().toImage());
     QVERIFY(inTheMiddle > 0);          // thin i's
     QVERIFY(atTheEnd > inTheMiddle);  // the wide W's
+  }
+
+  void slicesMatchTheCharactersAdvances() {
+    // A count entry of multibyte letters, longer than the checkpoint step.
+    TWordList& right = form_->List_Conta_Parole_Ripetute;
+    std::string word;
+    while (word.size() < 20'000) word += "àbé";
+    right.Add("[ 003 ] " + word);
+    const contaparole::TWordEntry& entry = right.EntryAt(0);
+    const QString text = QString::fromStdString(right.Items(0));
+    const QFontMetrics metrics(form_->font());
+    std::vector<std::int64_t> starts{0};  // where each character starts
+    for (const QChar c : text) starts.push_back(starts.back() + metrics.horizontalAdvance(c));
+    contaparole::TTextWidths widths(*form_->Pool, form_->font());
+    QCOMPARE(widths.Width(right, entry), starts.back());
+    for (const std::int64_t left : {std::int64_t{-5}, std::int64_t{0}, std::int64_t{30}, starts[9] + 1,
+                                    starts.back() / 2, starts.back() - 3}) {
+      const std::int64_t rightEdge = left + 200;
+      const auto slice = widths.Slice(right, entry, left, rightEdge);
+      // From the first character that reaches past `left` to the last that starts before the edge.
+      const qsizetype first = std::upper_bound(starts.begin(), starts.end(), left) - starts.begin() - 1;
+      const qsizetype end = std::lower_bound(starts.begin(), starts.end() - 1, rightEdge) - starts.begin();
+      const qsizetype from = std::max<qsizetype>(first, 0);
+      QCOMPARE(slice.x, starts[from]);
+      QCOMPARE(slice.text, text.mid(from, end - from));
+    }
   }
 
   void assistiveTechnologyReadsRowsWithoutWalkingThem() {
