@@ -1,6 +1,7 @@
 #include "headless_form.h"
 
 #include <exception>
+#include <new>
 
 namespace contaparole {
 
@@ -13,6 +14,8 @@ template <class Command>
 void THeadlessForm::runTrapped(Command command) {
   try {
     command();
+  } catch (const std::bad_alloc&) {
+    messages_.push_back(ErrorBoxFirstLine("Out of memory"));
   } catch (const std::exception& error) {
     // EInOutError is the one this program raises; anything else is shown the
     // same way by the window's trap.

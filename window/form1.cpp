@@ -11,6 +11,7 @@
 #include <QShortcut>
 
 #include "caption_fit.h"
+#include "load_progress_box.h"
 #include "message_box.h"
 #include "open_dialog.h"
 #include "override_cursor.h"
@@ -34,7 +35,8 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
       scaling_(TDisplayScaling::ForPrimaryScreen()),
       widths_(std::make_shared<TTextWidths>(*lists.Pool, font())),
       client_(new QWidget(this)),
-      queue_(new QObject(this)) {
+      queue_(new QObject(this)),
+      loadProgress_(std::make_unique<TLoadProgressBox>(this)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(QIcon(QStringLiteral(":/contaparole/contaparole.png")));
@@ -207,5 +209,15 @@ void TForm1::Refresh() {
   client_->repaint(surface);
   for (QWidget* widget : later) widget->update();
 }
+
+}  // namespace contaparole
+
+namespace contaparole {
+
+bool TForm1::LoadProgress(const std::string& fileName, const TLoadProgress& progress) {
+  return loadProgress_->Report(QFile::decodeName(QByteArray::fromStdString(fileName)), progress);
+}
+
+void TForm1::LoadEnded() { loadProgress_->End(); }
 
 }  // namespace contaparole

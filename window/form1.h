@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace contaparole {
 
+class TLoadProgressBox;
 class TOpenDialog;
 class TTextWidths;
 class TWordListBox;
@@ -59,6 +60,8 @@ class TForm1 : public QMainWindow, private TFormServices {
   bool ExecuteOpenDialog() override;
   std::string OpenDialogFileName() override;
   void Refresh() override;
+  bool LoadProgress(const std::string& fileName, const TLoadProgress& progress) override;
+  void LoadEnded() override;
 
   QLabel* addLabel(const char* name, int left, int top, const char* text);
   QPushButton* addButton(const char* name, QRect geometry, const char* text,
@@ -78,6 +81,7 @@ class TForm1 : public QMainWindow, private TFormServices {
   std::shared_ptr<TTextWidths> widths_;
   QWidget* client_;
   QObject* queue_;  // runs the commands queued
+  std::unique_ptr<TLoadProgressBox> loadProgress_;
 };
 
 }  // namespace contaparole

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "word_file.h"
+
 namespace contaparole {
 
 // The labels the commands write to.
@@ -37,6 +39,11 @@ class TFormServices {
   virtual std::string OpenDialogFileName() = 0;
   // Repaints the window's own surface now; the lists catch up later.
   virtual void Refresh() = 0;
+  // How far the load of `fileName` has come, told often during a load; false
+  // when the user asked to stop it.  LoadEnded follows every load that told
+  // it (more than once is harmless).
+  virtual bool LoadProgress(const std::string& /*fileName*/, const TLoadProgress& /*progress*/) { return true; }
+  virtual void LoadEnded() {}
 };
 
 }  // namespace contaparole

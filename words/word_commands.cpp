@@ -22,6 +22,22 @@ std::string InitialCaption(TLabel label) {
   return {};
 }
 
+namespace {
+
+// Tells the window that a load ended, on every way out of it.
+class TLoadEnd {
+ public:
+  explicit TLoadEnd(TFormServices& form) : form_(form) {}
+  ~TLoadEnd() { form_.LoadEnded(); }
+  TLoadEnd(const TLoadEnd&) = delete;
+  TLoadEnd& operator=(const TLoadEnd&) = delete;
+
+ private:
+  TFormServices& form_;
+};
+
+}  // namespace
+
 void TWordCommands::MenuItem2Click() {
   if (!form_.ExecuteOpenDialog()) {
     form_.ShowMessage("Operazione di apertura annullata");
@@ -37,12 +53,21 @@ void TWordCommands::MenuItem2Click() {
     lists_.List_Parole_Singole.CommitAdd(std::move(left));
     lists_.List_Parole_Ripetute.CommitAdd(std::move(middle));
   };
+  // The window may show how far the load has come, and the user may stop it.
+  const TLoadEnd loadEnd(form_);
   try {
-    ReadWordFile(NOMEFILE, [&](std::string_view STRINGA_VALIDA) { batch.Add(STRINGA_VALIDA); });
+    ReadWordFile(
+        NOMEFILE, [&](std::string_view STRINGA_VALIDA) { batch.Add(STRINGA_VALIDA); },
+        [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); });
   } catch (const EInOutError&) {
     // The lines read before a failed read stay loaded; the counter does not move.
     addToBothLists();
     throw;
+  } catch (const TLoadStopped&) {
+    // Stopped by the user: nothing of this file is kept.
+    form_.LoadEnded();
+    form_.ShowMessage("Operazione di apertura annullata");
+    return;
   }
   addToBothLists();
   form_.SetCaption(TLabel::Lab_N_Parole_Caricate,

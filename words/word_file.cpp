@@ -1,6 +1,7 @@
 #include "word_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,33 +29,60 @@ class FileDescriptor {
 };
 
 constexpr std::size_t kBlockSize = 1 << 20;
+// How long a read waits for a slow writer before the progress hook is told.
+constexpr int kWaitMs = 50;
 
 }  // namespace
 
-void ReadWordFile(const std::string& path,
-                  const std::function<void(std::string_view)>& onWord) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+void ReadWordFile(const std::string& path, const std::function<void(std::string_view)>& onWord,
+                  const TProgressHook& onProgress) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw InOutErrorForErrno(errno, path);
   const FileDescriptor file(fd);
 
   // Linux opens a folder for reading; the name of a folder is no word file.
   struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
-    throw InOutErrorForErrno(EISDIR, path);
+  const bool known = ::fstat(file.get(), &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) throw InOutErrorForErrno(EISDIR, path);
 
+  TLoadProgress progress;
+  // Files under /proc say 0 whatever they hold.
+  if (known && S_ISREG(info.st_mode) && info.st_size > 0) progress.fileSize = info.st_size;
+  const auto tell = [&] {
+    if (onProgress && !onProgress(progress)) throw TLoadStopped();
+  };
+  const auto countWord = [&](std::string_view word) {
+    ++progress.words;
+    onWord(word);
+  };
+
+  tell();
   std::vector<char> block(kBlockSize);
   TLineFilter filter;
   while (!filter.Ended()) {
     const ssize_t got = ::read(file.get(), block.data(), block.size());
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A pipe or FIFO with nothing to read yet: wait a little, then let
+        // the hook see that the load is alive.
+        pollfd waiting{file.get(), POLLIN, 0};
+        ::poll(&waiting, 1, kWaitMs);
+        tell();
+        continue;
+      }
       if (errno == EPIPE) break;  // a broken pipe is the end of the data
       throw InOutErrorForErrno(errno, path);
     }
     if (got == 0) break;
-    filter.Feed(block.data(), static_cast<std::size_t>(got), onWord);
+    progress.bytesRead += static_cast<std::uint64_t>(got);
+    if (progress.fileSize >= 0 && progress.bytesRead > static_cast<std::uint64_t>(progress.fileSize))
+      progress.fileSize = -1;  // it grew: its end is not known after all
+    filter.Feed(block.data(), static_cast<std::size_t>(got), countWord);
+    tell();
   }
-  filter.Finish(onWord);
+  filter.Finish(countWord);
 }
 
 }  // namespace contaparole

@@ -1,17 +1,39 @@
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace contaparole {
 
+// How far a load has come.
+struct TLoadProgress {
+  std::uint64_t bytesRead = 0;
+  std::int64_t fileSize = -1;  // -1 when not known (a FIFO, a file under /proc)
+  std::uint64_t words = 0;
+};
+
+// Told before the first read, after every block and every 50 ms while the
+// data is slow to come; returns false to stop the load.
+using TProgressHook = std::function<bool(const TLoadProgress&)>;
+
+// Raised by ReadWordFile when its progress hook asked it to stop.
+class TLoadStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "load stopped"; }
+};
+
 // Reads the word file at `path` (UTF-8 path) through a large buffer and calls
 // onWord once per line, with the line reduced to its valid bytes.
 // Throws EInOutError when the file cannot be opened or a read fails; lines
 // completed before a failed read have already been handed to onWord.  The file
 // is closed on every way out.  A broken pipe counts as the end of the data.
-void ReadWordFile(const std::string& path,
-                  const std::function<void(std::string_view)>& onWord);
+// Opening never waits: a FIFO without a writer reads as an empty file, and
+// while a writer is slow the hook is still told every 50 ms, so that an
+// endless or stalled source can be stopped.
+void ReadWordFile(const std::string& path, const std::function<void(std::string_view)>& onWord,
+                  const TProgressHook& onProgress = {});
 
 }  // namespace contaparole

@@ -13,10 +13,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +41,7 @@ using contaparole::TWordList;
 using contaparole::TWordListBox;
 
 const char kUsage[] =
-    "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,clear]\n"
+    "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,stop,clear]\n"
     "                                [--json] FILE...\n"
     "  load      \"Apri\" on every FILE in turn\n"
     "  thin      \"Elimina doppioni\"\n"
@@ -46,6 +51,8 @@ const char kUsage[] =
     "  pagedown  Page Down in the middle list\n"
     "  end       End in the middle list\n"
     "  right     every list scrolled to its right end\n"
+    "  stop      \"Apri\" on /dev/zero, \"Annulla\" after a second: the command time is\n"
+    "            from the press to the end of the load\n"
     "  clear     \"Cancella ListBox\"\n";
 
 #ifdef CONTAPAROLE_FORM_OWNS_LISTS
@@ -65,17 +72,18 @@ class TBenchForm : private TBenchLists, public TForm1 {
   TWordList& Left() { return lists.List_Parole_Singole; }
   TWordList& Middle() { return lists.List_Parole_Ripetute; }
 #endif
-  std::vector<std::string> files;
+  std::vector<std::string> files;  // what "load" opens
+  std::deque<std::string> toChoose;  // what the dialog confirms next
 
  private:
   // The dialog "confirms" the next file without showing itself.
   bool ExecuteOpenDialog() override {
-    if (next_ >= files.size()) return false;
-    fileName_ = files[next_++];
+    if (toChoose.empty()) return false;
+    fileName_ = toChoose.front();
+    toChoose.pop_front();
     return true;
   }
   std::string OpenDialogFileName() override { return fileName_; }
-  std::size_t next_ = 0;
   std::string fileName_;
 };
 
@@ -114,7 +122,8 @@ QPoint CentreOf(TWordListBox* box, int row) {
 
 void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
   if (step == "load") {
-    for (std::size_t i = 0; i < form.files.size(); ++i) {
+    for (const std::string& file : form.files) {
+      form.toChoose.push_back(file);
       TStepFigures one;
       RunToIdle([&] { form.MenuItem2->trigger(); }, one);
       figures.commandMs += one.commandMs;
@@ -135,6 +144,29 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
     }
   } else if (step == "delete") {
     RunToIdle([&] { form.B_Cancella_elemento->click(); }, figures);
+  } else if (step == "stop") {
+    // "Apri" on an endless source, "Annulla" once its box has been up a
+    // second; the command time is from the press to the end of the load.
+    form.toChoose.push_back("/dev/zero");
+    QElapsedTimer pressed;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QProgressDialog*>(modal)) {
+        if (!box->property("benchSeen").isValid()) box->setProperty("benchSeen", QDateTime::currentMSecsSinceEpoch());
+        if (QDateTime::currentMSecsSinceEpoch() - box->property("benchSeen").toLongLong() >= 1000 && !pressed.isValid()) {
+          pressed.start();
+          box->cancel();
+        }
+      } else if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+        if (pressed.isValid() && figures.commandMs == 0) figures.commandMs = Ms(pressed);
+        message->accept();
+      }
+    });
+    poll.start(1);
+    TStepFigures whole;
+    RunToIdle([&] { form.MenuItem2->trigger(); }, whole);
+    figures.idleMs = whole.idleMs;
   } else if (step == "right") {
     RunToIdle([&] {
       for (TWordListBox* box : {form.ListBox_Parole_Singole, form.ListBox_Parole_Ripetute, form.ListBox_Conta_Parole_Ripetute})
@@ -174,7 +206,7 @@ long RssMegabytes() {
 
 bool ParseSteps(const std::string& text, std::vector<std::string>& steps) {
   static const std::vector<std::string> known{"load",     "thin", "count", "click", "delete",
-                                              "pagedown", "end",  "right", "clear"};
+                                              "pagedown", "end",  "right", "stop",  "clear"};
   steps.clear();
   std::size_t from = 0;
   while (true) {

@@ -23,18 +23,6 @@ using contaparole::TForm1;
 
 namespace {
 
-// Types the path into the dialog's name box and confirms it with Enter.
-void ChooseInDialog(QWidget* modal, const QString& path) {
-  auto* dialog = qobject_cast<QFileDialog*>(modal);
-  QVERIFY(dialog);
-  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  QVERIFY(name);
-  name->clear();
-  QTest::keyClicks(name, path);
-  QTest::keyClick(name, Qt::Key_Return);
-  QVERIFY(!dialog->isVisible());
-}
-
 QStringList ButtonTexts(const QMessageBox* box) {
   QStringList texts;
   for (const QAbstractButton* button : box->buttons()) texts << button->text();

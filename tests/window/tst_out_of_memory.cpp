@@ -1,7 +1,8 @@
 // Running out of memory in the middle of a load, in the real window: the
 // process's address space is limited (this test program is a process of its
-// own), a large file is opened through the dialog, and the error box comes up
-// with both lists as they were; after OK the window works on.
+// own), a large file is opened through the dialog, and the error box comes up,
+// saying 'Out of memory.', with both lists as they were; after OK the window
+// works on.
 #include <sys/resource.h>
 
 #include <QFileDialog>
@@ -71,11 +72,12 @@ class OutOfMemoryTest : public QObject {
     SetAddressSpaceLimit(static_cast<rlim_t>(VmSizeKb() + 48 * 1024) * 1024);
     bool errorBoxSeen = false;
     WhenModalShows([&](QWidget* modal) {
-      chooseInDialog(modal, many);
-      WhenModalShows([&](QWidget* box) {
+      ChooseInDialog(modal, many);
+      WhenModalShows<QMessageBox>([&](QWidget* box) {
         auto* message = qobject_cast<QMessageBox*>(box);
         QVERIFY(message);
         QCOMPARE(message->icon(), QMessageBox::Critical);
+        QVERIFY2(message->text().startsWith(QStringLiteral("Out of memory.\n\n")), qPrintable(message->text()));
         errorBoxSeen = true;
         QTest::keyClick(box, Qt::Key_Return);  // OK
       }, modal);
@@ -100,16 +102,8 @@ class OutOfMemoryTest : public QObject {
     std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << bytes;
     return path;
   }
-  static void chooseInDialog(QWidget* modal, const QString& path) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    QVERIFY(dialog);
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-  }
   static void open(TTestForm& form, const QString& path) {
-    WhenModalShows([path](QWidget* modal) { chooseInDialog(modal, path); });
+    WhenModalShows([path](QWidget* modal) { ChooseInDialog(modal, path); });
     form.MenuItem2->trigger();
   }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class TFakeServices : public TFormServices {
   std::vector<std::string> dialogAnswers;
   std::string fileName;
   int refreshes = 0;
+  // What a load told the window, and whether to go on after each report.
+  std::vector<TLoadProgress> progress;
+  std::function<bool(const TLoadProgress&)> goOn = [](const TLoadProgress&) { return true; };
+  int loadsEnded = 0;
 
   void SetCaption(TLabel label, const std::string& text) override { captions[label] = text; }
   void SetContaRipetizioniEnabled(bool enabled) override { contaRipetizioniEnabled = enabled; }
@@ -37,6 +42,11 @@ class TFakeServices : public TFormServices {
   }
   std::string OpenDialogFileName() override { return fileName; }
   void Refresh() override { ++refreshes; }
+  bool LoadProgress(const std::string&, const TLoadProgress& report) override {
+    progress.push_back(report);
+    return goOn(report);
+  }
+  void LoadEnded() override { ++loadsEnded; }
 };
 
 // The commands over their lists, with the window faked.

@@ -168,5 +168,60 @@ TEST(LoadingTest, MessagesFollowTheCode) {
   EXPECT_EQ(InOutErrorForErrno(ENOSPC, "/x").ErrorCode, 101);
 }
 
+
+TEST(LoadingTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
+  TTempDir dir;
+  std::string many;
+  for (int i = 0; i < 400'000; ++i) many += "parola\n";  // 2.8 MB: three blocks
+  const std::string file = dir.Write("tante.txt", many);
+  const std::string few = dir.Write("poche.txt", "casa\nmare\n");
+
+  TFakeForm form;
+  form.Open(few);
+  form.window.progress.clear();
+  form.Open(file);
+  const std::vector<TLoadProgress>& told = form.window.progress;
+  ASSERT_GE(told.size(), 4u);  // before the first read and after every block
+  EXPECT_EQ(told.front().bytesRead, 0u);
+  EXPECT_EQ(told.back().bytesRead, many.size());
+  EXPECT_EQ(told.back().fileSize, static_cast<std::int64_t>(many.size()));
+  for (std::size_t i = 1; i < told.size(); ++i) EXPECT_GE(told[i].words, told[i - 1].words);
+  EXPECT_GT(told.back().words, 300'000u);
+  EXPECT_EQ(form.window.loadsEnded, 2);
+
+  // Stopped after the first block: neither list keeps any of the file's words,
+  // no label moves, and the message is the one of a cancelled dialog.
+  const Words before = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
+  const auto captions = form.window.captions;
+  form.window.goOn = [](const TLoadProgress& p) { return p.bytesRead == 0; };
+  form.Open(file);
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), before);
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), before);
+  EXPECT_EQ(form.window.captions, captions);
+  EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
+  EXPECT_GE(form.window.loadsEnded, 3);  // the box went before the message came
+}
+
+TEST(LoadingTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) {
+  TTempDir dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No writer: opening does not wait, and it reads as an empty file.
+  TFakeForm form;
+  form.Open(fifo);
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 0);
+  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:0");
+
+  // Endless sources, whose size is not known, until the user stops them.
+  for (const char* endless : {"/dev/zero", "/proc/self/pagemap"}) {
+    TFakeForm reader;
+    reader.window.goOn = [](const TLoadProgress& p) { return p.bytesRead < (8u << 20); };
+    reader.Open(endless);
+    EXPECT_EQ(reader.window.messages, Words{"Operazione di apertura annullata"}) << endless;
+    EXPECT_EQ(reader.window.progress.back().fileSize, -1) << endless;
+    EXPECT_EQ(reader.lists.List_Parole_Ripetute.Count(), 0) << endless;
+  }
+}
+
 }  // namespace
 }  // namespace contaparole

@@ -1,0 +1,73 @@
+#include "load_progress_box.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QProgressDialog>
+
+#include "application.h"
+
+namespace contaparole {
+
+namespace {
+
+constexpr int kShowAfterMs = 500;
+constexpr int kUpdateEveryMs = 200;
+constexpr int kBarSteps = 1000;
+
+}  // namespace
+
+TLoadProgressBox::TLoadProgressBox(QWidget* window) : window_(window) {}
+
+TLoadProgressBox::~TLoadProgressBox() { End(); }
+
+bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& progress) {
+  if (!running_.isValid()) running_.start();
+  if (!box_) {
+    // A short load never shows the box, and until it does no event runs:
+    // the window's input waits for the command, as for every other command.
+    if (running_.elapsed() < kShowAfterMs) return true;
+    auto* box = new QProgressDialog(window_);
+    box->setObjectName(QStringLiteral("LoadProgress"));
+    box->setWindowTitle(ApplicationTitle());
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setCancelButtonText(QStringLiteral("Annulla"));
+    box->setAutoReset(false);
+    box->setAutoClose(false);
+    box->setMinimumDuration(0);
+    box->setMinimumWidth(360);
+    box->setProperty("fileName", QFileInfo(fileName).fileName());
+    box_ = box;
+    arrow_ = std::make_unique<TOverrideCursor>(Qt::ArrowCursor);
+    update(progress);
+    box->show();
+  } else if (sinceUpdate_.elapsed() >= kUpdateEveryMs) {
+    update(progress);
+  }
+  // The window repaints and the box answers; input for the window is held
+  // back by the box's modality.
+  QCoreApplication::processEvents();
+  return !box_ || !box_->wasCanceled();
+}
+
+void TLoadProgressBox::update(const TLoadProgress& progress) {
+  sinceUpdate_.start();
+  box_->setLabelText(QStringLiteral("%1\nParole lette: %2")
+                         .arg(box_->property("fileName").toString())
+                         .arg(progress.words));
+  if (progress.fileSize <= 0) {
+    box_->setRange(0, 0);  // the size is not known: the bar only shows that it goes on
+    return;
+  }
+  box_->setRange(0, kBarSteps);
+  box_->setValue(static_cast<int>(static_cast<double>(progress.bytesRead) * kBarSteps /
+                                  static_cast<double>(progress.fileSize)));
+}
+
+void TLoadProgressBox::End() {
+  running_.invalidate();
+  arrow_.reset();
+  delete box_.data();
+}
+
+}  // namespace contaparole

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "override_cursor.h"
+#include "word_file.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace contaparole {
+
+// The progress of a long load: once a load has run for half a second, a modal
+// box over the window shows the file's name, the bytes read out of the file's
+// size (a bar that only moves to and fro when the size is not known) and the
+// words read, with "Annulla" (Esc too) to stop the load.  While the box is up
+// the window takes no input but repaints and answers the window manager: each
+// report lets the event loop run.  The box's texts follow a few times a second.
+class TLoadProgressBox {
+ public:
+  explicit TLoadProgressBox(QWidget* window);
+  ~TLoadProgressBox();
+  TLoadProgressBox(const TLoadProgressBox&) = delete;
+  TLoadProgressBox& operator=(const TLoadProgressBox&) = delete;
+
+  // Told by the load; false once the user asked to stop it.
+  bool Report(const QString& fileName, const TLoadProgress& progress);
+  // The load is over: the box goes, and the next load starts afresh.
+  void End();
+
+ private:
+  void update(const TLoadProgress& progress);
+
+  QWidget* window_;
+  QElapsedTimer running_;      // since the load's first report
+  QElapsedTimer sinceUpdate_;  // since the box's texts were last brought up to date
+  QPointer<QProgressDialog> box_;
+  std::unique_ptr<TOverrideCursor> arrow_;  // over the box, instead of the busy cursor
+};
+
+}  // namespace contaparole
