@@ -130,13 +130,27 @@ class LongLoadTest : public QObject {
     QTest::addColumn<QString>("decoy");  // the file Qt's own reading of the name would open
     QTest::newRow("a quote inside") << "x\"y.txt" << "y.txt";
     QTest::newRow("blanks, apostrophe and quote") << "a b 'c\".txt" << ".txt";
+    QTest::newRow("a newline, as picked from the list") << "riga\nnuova.txt" << "nuova.txt";
   }
   void typedNamesAreTakenLiterally() {
     QFETCH(QString, name);
     QFETCH(QString, decoy);
     write(name.toStdString(), "giusta\n");
     write(decoy.toStdString(), "sbagliata\n");
-    open(dir_.filePath(name));
+    if (name.contains(QLatin1Char('\n'))) {
+      // No key types a newline: the name stands in the field as a pick puts it there.
+      bool answered = false;
+      WhenModalShows([&](QWidget* modal) {
+        auto* field = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        field->setText(name);
+        QTest::keyClick(field, Qt::Key_Return);
+        answered = true;
+      });
+      form_->MenuItem2->trigger();
+      QTRY_VERIFY(answered);
+    } else {
+      open(dir_.filePath(name));
+    }
     QTRY_COMPARE(form_->Lab_N_Parole_Caricate->text(), QStringLiteral("Numero parole iniziali:4"));
     QVERIFY(ItemsOf(form_->ListBox_Parole_Ripetute).contains(QStringLiteral("giusta")));
   }
