@@ -54,7 +54,16 @@ int TTextWidths::advance(char32_t c) {
 
 std::int64_t TTextWidths::measure(std::string_view text) {
   std::int64_t width = 0;
-  for (std::size_t i = 0; i < text.size();) width += advance(nextCharacter(text, i));
+  for (std::size_t i = 0; i < text.size();) {
+    // Most letters are ASCII: their advances are at hand without decoding.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && basicPlane_[byte] >= 0) {
+      width += basicPlane_[byte];
+      ++i;
+    } else {
+      width += advance(nextCharacter(text, i));
+    }
+  }
   return width;
 }
 
