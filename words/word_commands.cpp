@@ -5,6 +5,7 @@
 #include <string>
 
 #include "in_out_error.h"
+#include "road_phases.h"
 #include "word_batch.h"
 #include "word_file.h"
 
@@ -39,7 +40,12 @@ void TWordCommands::MenuItem2Click() {
   TWordBatch batch(*Pool);
   // Both lists take the words or neither does, even when memory runs out.
   const auto addToBothLists = [&] {
-    const std::vector<TWordEntry> words = batch.SortedEntries();
+    std::vector<TWordEntry> words;
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Sort);
+      words = batch.SortedEntries();
+    }
+    const TRoadPhaseScope phase(TRoadPhase::Lists);
     TWordList::TPendingAdd left = List_Parole_Singole.PrepareAdd(words);
     TWordList::TPendingAdd middle = List_Parole_Ripetute.PrepareAdd(words);
     List_Parole_Singole.CommitAdd(std::move(left));
@@ -58,6 +64,7 @@ void TWordCommands::MenuItem2Click() {
 }
 
 void TWordCommands::B_Elimina_doppioniClick() {
+  const TRoadPhaseScope phase(TRoadPhase::Thin);
   if (List_Parole_Singole.Count() == 0) {
     ShowMessage("ListBox vuoto!");
     return;
@@ -81,6 +88,7 @@ void TWordCommands::B_Elimina_doppioniClick() {
 }
 
 void TWordCommands::B_Conta_ripetizioniClick() {
+  const TRoadPhaseScope phase(TRoadPhase::Count);
   const int N_MAX_PAROLE_SINGOLE = List_Parole_Singole.Count() - 1;
   if (N_MAX_PAROLE_SINGOLE < 0) {
     ShowMessage("Elenco parole vuoto!");

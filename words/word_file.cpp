@@ -9,6 +9,7 @@
 
 #include "in_out_error.h"
 #include "line_filter.h"
+#include "road_phases.h"
 
 namespace contaparole {
 
@@ -45,13 +46,18 @@ void ReadWordFile(const std::string& path,
   std::vector<char> block(kBlockSize);
   TLineFilter filter;
   while (!filter.Ended()) {
-    const ssize_t got = ::read(file.get(), block.data(), block.size());
+    ssize_t got;
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Read);
+      got = ::read(file.get(), block.data(), block.size());
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) break;  // a broken pipe is the end of the data
       throw InOutErrorForErrno(errno, path);
     }
     if (got == 0) break;
+    const TRoadPhaseScope phase(TRoadPhase::Filter);  // and the words' look-ups
     filter.Feed(block.data(), static_cast<std::size_t>(got), onWord);
   }
   filter.Finish(onWord);
