@@ -28,20 +28,23 @@ class FileDescriptor {
   int fd_;
 };
 
-constexpr std::size_t kBlockSize = 1 << 20;
+// Small enough that a block's words are still in the cache when they are
+// looked up.
+constexpr std::size_t kBlockSize = 256 << 10;
 
 }  // namespace
 
-void ReadWordFile(const std::string& path,
-                  const std::function<void(std::string_view)>& onWord) {
+void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
+                    const std::function<void(const TLineFilter&)>& onBlock) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw InOutErrorForErrno(errno, path);
   const FileDescriptor file(fd);
 
   // Linux opens a folder for reading; the name of a folder is no word file.
   struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
-    throw InOutErrorForErrno(EISDIR, path);
+  const bool known = ::fstat(file.get(), &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) throw InOutErrorForErrno(EISDIR, path);
+  onSize(known && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0);
 
   std::vector<char> block(kBlockSize);
   TLineFilter filter;
@@ -57,10 +60,21 @@ void ReadWordFile(const std::string& path,
       throw InOutErrorForErrno(errno, path);
     }
     if (got == 0) break;
-    const TRoadPhaseScope phase(TRoadPhase::Filter);  // and the words' look-ups
-    filter.Feed(block.data(), static_cast<std::size_t>(got), onWord);
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Filter);
+      filter.FeedBlock(block.data(), static_cast<std::size_t>(got));
+    }
+    onBlock(filter);
   }
-  filter.Finish(onWord);
+  filter.FinishBlock();
+  onBlock(filter);
+}
+
+void ReadWordFile(const std::string& path,
+                  const std::function<void(std::string_view)>& onWord) {
+  ReadWordBlocks(path, [](std::uint64_t) {}, [&](const TLineFilter& filter) {
+    for (std::size_t i = 0; i < filter.WordCount(); ++i) onWord(filter.Word(i));
+  });
 }
 
 }  // namespace contaparole
