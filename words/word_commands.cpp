@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "in_out_error.h"
+#include "line_filter.h"
 #include "road_phases.h"
 #include "word_batch.h"
 #include "word_file.h"
@@ -38,13 +40,10 @@ void TWordCommands::MenuItem2Click() {
   }
   const std::string NOMEFILE = OpenDialogFileName();
   TWordBatch batch(*Pool);
-  // Both lists take the words or neither does, even when memory runs out.
+  // Both lists take the words or neither does, even when memory runs out;
+  // loaded into empty lists they share one array of entries.
   const auto addToBothLists = [&] {
-    std::vector<TWordEntry> words;
-    {
-      const TRoadPhaseScope phase(TRoadPhase::Sort);
-      words = batch.SortedEntries();
-    }
+    const TSharedEntries words = batch.SortedShared();
     const TRoadPhaseScope phase(TRoadPhase::Lists);
     TWordList::TPendingAdd left = List_Parole_Singole.PrepareAdd(words);
     TWordList::TPendingAdd middle = List_Parole_Ripetute.PrepareAdd(words);
@@ -52,7 +51,9 @@ void TWordCommands::MenuItem2Click() {
     List_Parole_Ripetute.CommitAdd(std::move(middle));
   };
   try {
-    ReadWordFile(NOMEFILE, [&](std::string_view STRINGA_VALIDA) { batch.Add(STRINGA_VALIDA); });
+    ReadWordBlocks(
+        NOMEFILE, [&](std::uint64_t bytes) { batch.Reserve(bytes); },
+        [&](const TLineFilter& filter) { batch.AddFiltered(filter); });
   } catch (const EInOutError&) {
     // The lines read before a failed read stay loaded; the counter does not move.
     addToBothLists();
@@ -99,7 +100,8 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   // keeping word order within a count, gives the order of the entries.
   // Words from files are plain texts; a left item that is itself a count
   // entry is still counted right, through its whole text.
-  std::vector<std::uint32_t> middleCopies(Pool->Size(), 0);
+  TBigArray<std::uint32_t> middleCopies;
+  middleCopies.resize(Pool->Size());
   std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> middleCountEntries;
   List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
     if (e.count == kNoCount)
@@ -107,31 +109,52 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     else
       middleCountEntries[{e.count, e.text}] = e.copies;
   });
-  std::vector<TWordEntry> entries;
+  // Plain words (all of a load) are placed by a counting sort on their
+  // counts: one pass counts, one pass places.  Counts from kCounted on are
+  // rare (there are fewer such words than items / kCounted) and are sorted
+  // apart.  A count entry among the words (only a list filled by hand holds
+  // one) sends them all through the full comparison.
+  constexpr std::uint32_t kCounted = 1 << 16;
+  std::vector<std::uint32_t> countStart(kCounted + 1, 0);
   bool byCountThenWord = true;
   List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+    if (PAROLA_1.count != kNoCount) {
+      byCountThenWord = false;
+      return;
+    }
+    ++countStart[std::min(middleCopies[PAROLA_1.text], kCounted)];
+  });
+  std::uint32_t total = 0;
+  for (std::uint32_t& start : countStart) total += std::exchange(start, total);
+  auto entries = std::make_shared<TBigArray<TWordEntry>>();
+  entries->reserve(static_cast<std::size_t>(List_Parole_Singole.Count()));
+  std::size_t next = 0;
+  List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     if (PAROLA_1.count == kNoCount) {
-      entries.push_back({PAROLA_1.text, PAROLA_1.copies, middleCopies[PAROLA_1.text]});
+      const std::uint32_t PAROLE_RIPETUTE = middleCopies[PAROLA_1.text];
+      const std::size_t at =
+          byCountThenWord ? countStart[std::min(PAROLE_RIPETUTE, kCounted)]++ : next++;
+      (*entries)[at] = {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE};
       return;
     }
     const auto found = middleCountEntries.find({PAROLA_1.count, PAROLA_1.text});
     const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
     const TItemText entry = Pool->InternItem("[ " + FormatCount(PAROLE_RIPETUTE) + " ] " +
                                              List_Parole_Singole.TextOf(PAROLA_1));
-    entries.push_back({entry.text, PAROLA_1.copies, entry.count});
-    byCountThenWord = false;
+    (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.count};
   });
-  std::vector<std::uint32_t>().swap(middleCopies);
+  entries->setSize(byCountThenWord ? total : next);
   if (byCountThenWord) {
     const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.count < b.count; };
-    if (!std::is_sorted(entries.begin(), entries.end(), byCount))
-      std::stable_sort(entries.begin(), entries.end(), byCount);
-  } else {
-    std::sort(entries.begin(), entries.end(), [&](const TWordEntry& a, const TWordEntry& b) {
+    std::stable_sort(entries->begin() + countStart[kCounted - 1], entries->end(), byCount);
+  }
+  middleCopies.reset();
+  if (!byCountThenWord) {
+    std::sort(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
       return Pool->Compare(a.Item(), b.Item()) < 0;
     });
   }
-  List_Conta_Parole_Ripetute.AddEntries(std::move(entries));
+  List_Conta_Parole_Ripetute.AddEntries(TSharedEntries(std::move(entries)));
 
   List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
   if (List_Parole_Ripetute.Count() > 0)
