@@ -102,9 +102,9 @@ void TTextPool::place(const Slot& slot, std::uint64_t hash) {
 
 // Keeps the table at most half full after `more` additions.  The slots keep
 // 24 bits of the hash, enough to place them in up to 2^24 slots; a larger
-// table hashes the texts again.
+// table, or one rebuilt after ReleaseTable, hashes the texts again.
 void TTextPool::growTable(std::size_t more) {
-  std::size_t size = slots_.size();
+  std::size_t size = std::max(slots_.size(), kFirstSlots);
   while ((Size() + more) * 2 > size) size *= 2;
   if (size == slots_.size()) return;
   TBigArray<Slot> old;
@@ -116,6 +116,13 @@ void TTextPool::growTable(std::size_t more) {
     throw;
   }
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+  if (old.empty()) {
+    for (TTextId id = 0; id < Size(); ++id) {
+      const Probe p = probeOf(View(id), false);
+      place({p.head, id + 1, p.tag}, p.hash);
+    }
+    return;
+  }
   const bool fromTags = size <= (std::size_t{1} << 24);
   for (const Slot& s : old) {
     if (s.id1 == 0) continue;
@@ -124,6 +131,8 @@ void TTextPool::growTable(std::size_t more) {
     place(s, hash);
   }
 }
+
+void TTextPool::ReleaseTable() { slots_.reset(); }
 
 void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
   // The table grows with the texts that do arrive: sized for the most that
@@ -148,6 +157,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p) {
 }
 
 TTextId TTextPool::Intern(std::string_view text) {
+  if (slots_.empty()) growTable(1);
   const Probe p = probeOf(text, false);
   const TTextId found = find(text, p);
   return found != kNoCount ? found : add(text, p);

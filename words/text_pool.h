@@ -61,6 +61,11 @@ class TTextPool {
   // them needs no growth.  Only address space is taken up front.
   void Reserve(std::size_t texts, std::size_t bytes);
 
+  // Gives the look-up table's memory back until the next Intern, which
+  // builds it again from the texts (O(texts)).  For a pool that will only be
+  // read for a while: its lists need the texts, not the table.
+  void ReleaseTable();
+
   std::string Text(TTextId id) const { return std::string(View(id)); }
   std::string Text(TItemText item) const;
   // The bytes of a text, valid until the next Intern or Clear.

@@ -43,6 +43,9 @@ void TWordCommands::MenuItem2Click() {
   // Both lists take the words or neither does, even when memory runs out;
   // loaded into empty lists they share one array of entries.
   const auto addToBothLists = [&] {
+    // Only the next load looks texts up again (and rebuilds the table): its
+    // memory is better spent on the sorted entries and the lists.
+    Pool->ReleaseTable();
     const TSharedEntries words = batch.SortedShared();
     const TRoadPhaseScope phase(TRoadPhase::Lists);
     TWordList::TPendingAdd left = List_Parole_Singole.PrepareAdd(words);
