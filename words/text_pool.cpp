@@ -29,7 +29,7 @@ std::uint64_t load8(const char* p, std::size_t n, bool padded) {
   if (n >= 8 || padded) {
     std::memcpy(&v, p, 8);
     if (n < 8) v &= (std::uint64_t{1} << (8 * n)) - 1;
-  } else {
+  } else if (n > 0) {
     std::memcpy(&v, p, n);
   }
   return v;
@@ -149,7 +149,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p) {
   starts_.reserveMore(1);
   arena_.reserveMore(text.size());
   const TTextId id = static_cast<TTextId>(Size());
-  std::memcpy(arena_.data() + arena_.size(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(arena_.data() + arena_.size(), text.data(), text.size());
   arena_.setSize(arena_.size() + text.size());
   starts_.push_back(static_cast<std::uint32_t>(arena_.size()));
   place({p.head, id + 1, p.tag}, p.hash);
