@@ -78,10 +78,12 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   while (p < end) {
     const auto* const lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     const unsigned char* const stop = lf ? lf : end;
+    // A CR right before the LF is part of the line end, not of the line.
+    const unsigned char* const body = lf && lf > p && lf[-1] == '\r' ? lf - 1 : stop;
     // Every byte is written; only a kept one moves the end on.
     const std::size_t lineStart = w;
     unsigned char seen = 0;
-    for (const unsigned char* q = p; q < stop; ++q) {
+    for (const unsigned char* q = p; q < body; ++q) {
       const unsigned char c = class_[*q];
       out[w] = static_cast<char>(*q);
       w += c & kKept;

@@ -83,13 +83,30 @@ TTextPool::Probe TTextPool::probeOf(std::string_view text, bool padded) {
   return {head, h, tag};
 }
 
-TTextId TTextPool::find(std::string_view text, const Probe& p) const {
+// Whether text id, whose first 8 bytes and length byte match, is `text`.
+bool TTextPool::sameText(TTextId id, std::string_view text, bool padded) const {
+  const std::size_t n = text.size();
+  if (n <= 8) return true;
+  if (n >= 255 && starts_[id + 1] - starts_[id] != n) return false;
+  const char* const stored = arena_.data() + starts_[id];
+  if (!padded) return std::memcmp(stored + 8, text.data() + 8, n - 8) == 0;
+  // Both may be read up to 8 bytes past their end (the arena keeps that much
+  // room after its last text), so the rest goes 8 bytes at a time.
+  for (std::size_t at = 8;; at += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, stored + at, 8);
+    std::memcpy(&b, text.data() + at, 8);
+    if (n - at <= 8) return ((a ^ b) << (8 * (8 - (n - at)))) == 0;
+    if (a != b) return false;
+  }
+}
+
+TTextId TTextPool::find(std::string_view text, const Probe& p, bool padded) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = home(p);; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (s.id1 == 0) return kNoCount;
-    if (s.tag == p.tag && s.head == p.head && (text.size() <= 8 || View(s.id1 - 1) == text))
-      return s.id1 - 1;
+    if (s.tag == p.tag && s.head == p.head && sameText(s.id1 - 1, text, padded)) return s.id1 - 1;
   }
 }
 
@@ -138,7 +155,7 @@ void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
   // The table grows with the texts that do arrive: sized for the most that
   // could, it would be written all over.
   starts_.reserve(starts_.size() + texts);
-  arena_.reserve(arena_.size() + bytes);
+  arena_.reserve(arena_.size() + bytes + 8);
 }
 
 TTextId TTextPool::add(std::string_view text, const Probe& p) {
@@ -147,7 +164,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p) {
   // Room first: once the bytes are in, nothing may fail before their end is.
   growTable(1);
   starts_.reserveMore(1);
-  arena_.reserveMore(text.size());
+  arena_.reserveMore(text.size() + 8);  // 8 bytes of room for sameText
   const TTextId id = static_cast<TTextId>(Size());
   if (!text.empty()) std::memcpy(arena_.data() + arena_.size(), text.data(), text.size());
   arena_.setSize(arena_.size() + text.size());
@@ -159,7 +176,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p) {
 TTextId TTextPool::Intern(std::string_view text) {
   if (slots_.empty()) growTable(1);
   const Probe p = probeOf(text, false);
-  const TTextId found = find(text, p);
+  const TTextId found = find(text, p, false);
   return found != kNoCount ? found : add(text, p);
 }
 
@@ -172,7 +189,7 @@ void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TT
     __builtin_prefetch(&slots_[home(probes[i])]);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const TTextId found = find(texts[i], probes[i]);
+    const TTextId found = find(texts[i], probes[i], padded);
     ids[i] = found != kNoCount ? found : add(texts[i], probes[i]);
   }
 }

@@ -94,7 +94,8 @@ class TTextPool {
   };
   static Probe probeOf(std::string_view text, bool padded);
   std::size_t home(const Probe& p) const { return static_cast<std::size_t>(p.hash >> shift_); }
-  TTextId find(std::string_view text, const Probe& p) const;
+  bool sameText(TTextId id, std::string_view text, bool padded) const;
+  TTextId find(std::string_view text, const Probe& p, bool padded) const;
   TTextId add(std::string_view text, const Probe& p);
   void growTable(std::size_t more);
   void place(const Slot& slot, std::uint64_t hash);
