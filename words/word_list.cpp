@@ -215,28 +215,42 @@ class TWordList::Tree {
     pullAll(postOrder());
   }
 
-  void KeepOneCopyEach() {
-    const std::vector<std::uint32_t> order = postOrder();
-    // The chunks still on the base move to a copy of it with one copy each,
-    // made before anything changes; a base with one copy everywhere stays.
+  // Thinning in two steps: everything that allocates first, so that a
+  // failure changes nothing; then the change, which cannot fail.
+  struct Thinning {
+    std::vector<std::uint32_t> order;
+    // A copy of the base with one copy each, for the chunks still on it;
+    // null when the base has one copy everywhere already.
+    std::shared_ptr<TBigArray<TWordEntry>> once;
+  };
+
+  Thinning PrepareKeepOneCopyEach() const {
+    Thinning thinning{postOrder(), nullptr};
     bool baseRepeats = false;
     for (const Node& n : nodes_) {
       if (n.owned) continue;
       for (std::uint32_t i = 0; i < n.sharedSize && !baseRepeats; ++i) baseRepeats = n.shared[i].copies != 1;
     }
     if (baseRepeats) {
-      auto once = std::make_shared<TBigArray<TWordEntry>>();
-      once->resize(base_->size());
-      for (std::size_t i = 0; i < base_->size(); ++i) (*once)[i] = {(*base_)[i].text, 1, (*base_)[i].count};
+      thinning.once = std::make_shared<TBigArray<TWordEntry>>();
+      thinning.once->resize(base_->size());
+      for (std::size_t i = 0; i < base_->size(); ++i)
+        (*thinning.once)[i] = {(*base_)[i].text, 1, (*base_)[i].count};
+    }
+    return thinning;
+  }
+
+  void KeepOneCopyEach(Thinning&& thinning) noexcept {
+    if (thinning.once) {
       for (Node& n : nodes_)
-        if (!n.owned && n.sharedSize > 0) n.shared = once->data() + (n.shared - base_->data());
-      base_ = std::move(once);
+        if (!n.owned && n.sharedSize > 0) n.shared = thinning.once->data() + (n.shared - base_->data());
+      base_ = std::move(thinning.once);
     }
     for (Node& n : nodes_) {
       for (TWordEntry& e : n.own) e.copies = 1;
       n.items = n.size();
     }
-    pullAll(order);
+    pullAll(thinning.order);
   }
 
   void Clear() {
@@ -294,7 +308,7 @@ class TWordList::Tree {
   }
 
   // Recomputes every subtree total, children before parents.
-  void pullAll(const std::vector<std::uint32_t>& order) {
+  void pullAll(const std::vector<std::uint32_t>& order) noexcept {
     for (auto it = order.rbegin(); it != order.rend(); ++it) pull(*it);
   }
 
@@ -523,8 +537,9 @@ void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
 
 int TWordList::KeepOneCopyEach() {
   const int before = Count();
+  Tree::Thinning thinning = tree_->PrepareKeepOneCopyEach();
   if (observer_) observer_->BeforeReset();
-  tree_->KeepOneCopyEach();
+  tree_->KeepOneCopyEach(std::move(thinning));
   selected_ = -1;
   if (observer_) observer_->AfterReset();
   return before - Count();
