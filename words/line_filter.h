@@ -26,6 +26,8 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // byte table without a branch per byte, and only a line that holds a CR or
 // byte 26 goes through the byte-by-byte rules.  The words of a block lie one
 // after the other in one buffer, so handing them on costs no allocation.
+// Costs: O(bytes) per block; memory: the open line, the block's kept bytes
+// and 8 bytes per line end in the largest block fed.
 class TLineFilter {
  public:
   TLineFilter();
