@@ -28,7 +28,7 @@ class TBigArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  static constexpr std::size_t kLarge = std::size_t{4} << 20;
+  static constexpr std::size_t kLarge = std::size_t{2} << 20;
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
   TBigArray() = default;
