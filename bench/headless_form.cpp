@@ -22,29 +22,30 @@ void THeadlessForm::runTrapped(Command command) {
 
 void THeadlessForm::Load(const std::string& path) {
   fileName_ = path;
-  runTrapped([this] { MenuItem2Click(); });
+  runTrapped([this] { commands_.MenuItem2Click(); });
 }
 
 void THeadlessForm::PressEliminaDoppioni() {
-  runTrapped([this] { B_Elimina_doppioniClick(); });
+  runTrapped([this] { commands_.B_Elimina_doppioniClick(); });
 }
 
 void THeadlessForm::PressContaRipetizioni() {
   if (!contaEnabled_) return;
-  runTrapped([this] { B_Conta_ripetizioniClick(); });
+  runTrapped([this] { commands_.B_Conta_ripetizioniClick(); });
 }
 
 void THeadlessForm::ClickLeftList() {
-  if (List_Parole_Singole.Count() > 0) List_Parole_Singole.SetItemIndex(List_Parole_Singole.Count() / 2);
-  runTrapped([this] { List_Parole_SingoleClick(); });
+  TWordList& left = lists_.List_Parole_Singole;
+  if (left.Count() > 0) left.SetItemIndex(left.Count() / 2);
+  runTrapped([this] { commands_.List_Parole_SingoleClick(); });
 }
 
 void THeadlessForm::PressCancellaElemento() {
-  runTrapped([this] { B_Cancella_elementoClick(); });
+  runTrapped([this] { commands_.B_Cancella_elementoClick(); });
 }
 
 void THeadlessForm::ChooseCancellaListBox() {
-  runTrapped([this] { MenuItem4Click(); });
+  runTrapped([this] { commands_.MenuItem4Click(); });
 }
 
 void THeadlessForm::SetCaption(TLabel label, const std::string& text) {

@@ -11,9 +11,11 @@ namespace contaparole {
 // The main window without a screen: the commands run as they do in the real
 // window, and what they would show is recorded instead.  The open dialog
 // "confirms" the file named before each load.
-class THeadlessForm : public TWordCommands {
+class THeadlessForm : private TFormServices {
  public:
   THeadlessForm();
+
+  const TWordLists& Lists() const { return lists_; }
 
   // "Apri" on `path`, as a user choosing that file would run it.
   void Load(const std::string& path);
@@ -33,7 +35,7 @@ class THeadlessForm : public TWordCommands {
   // Message-box texts and the first lines of error boxes, in the order shown.
   const std::vector<std::string>& Messages() const { return messages_; }
 
- protected:
+ private:
   void SetCaption(TLabel label, const std::string& text) override;
   void SetContaRipetizioniEnabled(bool enabled) override;
   void ShowMessage(const std::string& text) override;
@@ -41,12 +43,13 @@ class THeadlessForm : public TWordCommands {
   std::string OpenDialogFileName() override;
   void Refresh() override {}
 
- private:
   // Runs a command inside the window's error trap: an error that escapes it
   // ends the command and is shown as the error box would show it.
   template <class Command>
   void runTrapped(Command command);
 
+  TWordLists lists_;
+  TWordCommands commands_{lists_, *this};
   std::map<TLabel, std::string> labels_;
   bool contaEnabled_ = false;
   std::vector<std::string> messages_;

@@ -67,11 +67,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
 void WriteFormJson(const THeadlessForm& form, std::FILE* file) {
   TBufferedOut out(file);
   out.Text() += "{";
-  WriteList(out, "middle", form.List_Parole_Ripetute);
+  WriteList(out, "middle", form.Lists().List_Parole_Ripetute);
   out.Text() += ",\n";
-  WriteList(out, "left", form.List_Parole_Singole);
+  WriteList(out, "left", form.Lists().List_Parole_Singole);
   out.Text() += ",\n";
-  WriteList(out, "right", form.List_Conta_Parole_Ripetute);
+  WriteList(out, "right", form.Lists().List_Conta_Parole_Ripetute);
   out.Text() += ",\n\"labels\": {";
   WriteLabel(out, "Lab_N_Parole_Caricate",
              form.Caption(TLabel::Lab_N_Parole_Caricate));

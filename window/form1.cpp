@@ -10,9 +10,11 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "caption_fit.h"
 #include "message_box.h"
 #include "open_dialog.h"
 #include "override_cursor.h"
+#include "text_widths.h"
 #include "word_list_box.h"
 
 namespace contaparole {
@@ -26,11 +28,13 @@ constexpr QPoint kWindowPosition(1409, 485);
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(TWordLists& lists, QWidget* parent)
     : QMainWindow(parent),
+      commands_(lists, *this),
       scaling_(TDisplayScaling::ForPrimaryScreen()),
+      widths_(std::make_shared<TTextWidths>(*lists.Pool, font())),
       client_(new QWidget(this)),
-      commands_(new QObject(this)) {
+      queue_(new QObject(this)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(QIcon(QStringLiteral(":/contaparole/contaparole.png")));
@@ -50,13 +54,13 @@ TForm1::TForm1(QWidget* parent)
   Label2 = addLabel("Label2", 8, 240, InitialCaption(TLabel::Label2).c_str());
 
   ListBox_Parole_Singole =
-      addListBox(List_Parole_Singole, "List_Parole_Singole", {120, 57, 192, 204},
+      addListBox(lists.List_Parole_Singole, "List_Parole_Singole", {120, 57, 192, 204},
                  "Parole singole", &TWordCommands::List_Parole_SingoleClick);
   ListBox_Parole_Ripetute =
-      addListBox(List_Parole_Ripetute, "List_Parole_Ripetute", {320, 57, 192, 206},
+      addListBox(lists.List_Parole_Ripetute, "List_Parole_Ripetute", {320, 57, 192, 206},
                  "File originale", &TWordCommands::List_Parole_RipetuteClick);
   ListBox_Conta_Parole_Ripetute =
-      addListBox(List_Conta_Parole_Ripetute, "List_Conta_Parole_Ripetute", {520, 58, 192, 205},
+      addListBox(lists.List_Conta_Parole_Ripetute, "List_Conta_Parole_Ripetute", {520, 58, 192, 205},
                  "Numero / Parola ripetuta", &TWordCommands::List_Conta_Parole_RipetuteClick);
 
   B_Cancella_elemento = addButton("B_Cancella_elemento", {8, 56, 104, 25}, "Cancella elemento",
@@ -79,12 +83,7 @@ TForm1::TForm1(QWidget* parent)
   placeWindow();
 }
 
-TForm1::~TForm1() {
-  // The list boxes observe the TWordLists, which go before the widgets do.
-  delete ListBox_Parole_Singole;
-  delete ListBox_Parole_Ripetute;
-  delete ListBox_Conta_Parole_Ripetute;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::buildMenu() {
   QMenuBar* bar = menuBar();
@@ -122,17 +121,18 @@ QPushButton* TForm1::addButton(const char* name, QRect geometry, const char* tex
   auto* button = new QPushButton(QString::fromUtf8(text), client_);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(scaling_.Scale(geometry));
+  FitCaption(button, scaling_.Scale(3));
   connect(button, &QPushButton::clicked, this, [this, command] { run(command); });
   return button;
 }
 
 TWordListBox* TForm1::addListBox(TWordList& list, const char* name, QRect geometry,
                                  const char* accessibleName, void (TWordCommands::*command)()) {
-  auto* box = new TWordListBox(list, client_);
+  auto* box = new TWordListBox(list, widths_, client_);
   box->setObjectName(QString::fromLatin1(name));
   box->setAccessibleName(QString::fromUtf8(accessibleName));
   box->setGeometry(scaling_.Scale(geometry));
-  list.OnClick = [this, command] { run(command); };
+  connect(box, &TWordListBox::Clicked, this, [this, command] { run(command); });
   return box;
 }
 
@@ -153,10 +153,10 @@ void TForm1::placeWindow() {
 
 void TForm1::run(void (TWordCommands::*command)()) {
   QMetaObject::invokeMethod(
-      commands_,
+      queue_,
       [this, command] {
         TOverrideCursor busy(Qt::WaitCursor);
-        (this->*command)();
+        (commands_.*command)();
       },
       Qt::QueuedConnection);
 }

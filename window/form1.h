@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "display_scaling.h"
 #include "word_commands.h"
 
@@ -13,16 +15,18 @@ class QPushButton;
 namespace contaparole {
 
 class TOpenDialog;
+class TTextWidths;
 class TWordListBox;
 
 // The program's one window, Form1: the labels, buttons, list boxes, menu and
 // open dialog at their fixed places, every event bound to its command, and
-// the services the commands use.
-class TForm1 : public QMainWindow, public TWordCommands {
+// the services the commands use.  It shows the lists it is given, which must
+// outlive it.
+class TForm1 : public QMainWindow, private TFormServices {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(TWordLists& lists, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The members, named as the objects they show (objectName).
@@ -39,6 +43,7 @@ class TForm1 : public QMainWindow, public TWordCommands {
   QLabel* Label4;
   QLabel* Label5;
   // The list boxes; their objectNames are those of the TWordLists they show.
+  // A user's click in one runs its position readout.
   TWordListBox* ListBox_Parole_Singole;
   TWordListBox* ListBox_Parole_Ripetute;
   TWordListBox* ListBox_Conta_Parole_Ripetute;
@@ -47,7 +52,7 @@ class TForm1 : public QMainWindow, public TWordCommands {
   QPushButton* B_Conta_ripetizioni;
   TOpenDialog* OpenDialog1;
 
- protected:
+ private:
   void SetCaption(TLabel label, const std::string& text) override;
   void SetContaRipetizioniEnabled(bool enabled) override;
   void ShowMessage(const std::string& text) override;
@@ -55,7 +60,6 @@ class TForm1 : public QMainWindow, public TWordCommands {
   std::string OpenDialogFileName() override;
   void Refresh() override;
 
- private:
   QLabel* addLabel(const char* name, int left, int top, const char* text);
   QPushButton* addButton(const char* name, QRect geometry, const char* text,
                          void (TWordCommands::*command)());
@@ -69,9 +73,11 @@ class TForm1 : public QMainWindow, public TWordCommands {
   void run(void (TWordCommands::*command)());
   QLabel* labelFor(TLabel label) const;
 
+  TWordCommands commands_;
   const TDisplayScaling scaling_;
+  std::shared_ptr<TTextWidths> widths_;
   QWidget* client_;
-  QObject* commands_;
+  QObject* queue_;  // runs the commands queued
 };
 
 }  // namespace contaparole

@@ -1,60 +1,301 @@
 #include "word_list_box.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <algorithm>
+#include <climits>
 
-#include "collation.h"
-#include "word_item_delegate.h"
-#include "word_list_model.h"
+#include "word_list_box_accessible.h"
 
 namespace contaparole {
 
 namespace {
 
-// Marks the span in which the view's selection changes come from the user.
-class TUserInput {
- public:
-  explicit TUserInput(int& depth) : depth_(depth) { ++depth_; }
-  ~TUserInput() { --depth_; }
-  TUserInput(const TUserInput&) = delete;
-  TUserInput& operator=(const TUserInput&) = delete;
-
- private:
-  int& depth_;
-};
+constexpr int kDragScrollMs = 50;
 
 }  // namespace
 
-TWordListBox::TWordListBox(TWordList& list, QWidget* parent)
-    : QListView(parent),
-      list_(list),
-      model_(new TWordListModel(list, font(), this)),
-      delegate_(new TWordItemDelegate(this)) {
-  setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setItemDelegate(delegate_);
-  setModel(model_);
+TWordListBox::TWordListBox(TWordList& list, std::shared_ptr<TTextWidths> widths, QWidget* parent)
+    : QAbstractScrollArea(parent), list_(list), widthsOwner_(std::move(widths)), widths_(*widthsOwner_) {
+  InstallListBoxAccessibility();
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  measureRows();
+  // What the list holds already, as if it had just come in.
+  list_.ForEachEntry([&](const TWordEntry& e) { widestText_ = std::max(widestText_, widths_.Width(list_, e)); });
+  announcedSelection_ = list_.ItemIndex();
+  list_.SetObserver(this);
+  updateScrollBars();
+}
 
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { onCurrentChanged(current); });
-  connect(model_, &TWordListModel::ListSelectionChanged, this,
-          [this] { showListSelection(userInput_ == 0); });
-  connect(model_, &TWordListModel::ListContentsChanged, this,
-          [this] { showListSelection(false); });
-  connect(model_, &TWordListModel::WidestTextChanged, delegate_, &TWordItemDelegate::SetTextWidth);
-  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
-          [this] { keptScroll_ = verticalScrollBar()->value(); });
+TWordListBox::~TWordListBox() { list_.SetObserver(nullptr); }
+
+// Geometry --------------------------------------------------------------
+
+int TWordListBox::TopRow() const { return verticalScrollBar()->value(); }
+
+int TWordListBox::RowsInSight() const { return std::max(1, viewport()->height() / rowHeight_); }
+
+int TWordListBox::RowAt(int y) const {
+  if (y < 0) return -1;
+  const std::int64_t row = std::int64_t{TopRow()} + y / rowHeight_;
+  return row < list_.Count() ? static_cast<int>(row) : -1;
+}
+
+QRect TWordListBox::RowRect(int row) const {
+  const int scrollX = horizontalScrollBar()->value();
+  const std::int64_t content = widestText_ + 2 * textMargin();
+  const int width = static_cast<int>(std::min<std::int64_t>(
+      INT_MAX / 2, std::max<std::int64_t>(viewport()->width() + std::int64_t{scrollX}, content)));
+  const std::int64_t top = (std::int64_t{row} - TopRow()) * rowHeight_;
+  return {-scrollX, static_cast<int>(std::clamp<std::int64_t>(top, INT_MIN / 2, INT_MAX / 2)), width,
+          rowHeight_};
+}
+
+int TWordListBox::textMargin() const {
+  // The margin the style keeps on each side of an item's text.
+  return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
+QStyleOptionViewItem TWordListBox::rowOption() const {
+  QStyleOptionViewItem option;
+  option.initFrom(this);
+  option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+  option.widget = this;
+  option.font = font();
+  option.fontMetrics = fontMetrics();
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  option.textElideMode = Qt::ElideNone;
+  option.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+  option.showDecorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, this);
+  return option;
+}
+
+void TWordListBox::measureRows() {
+  // The standard item height of the font, as the style sizes a text item.
+  QStyleOptionViewItem option = rowOption();
+  option.text = QStringLiteral("Xg");
+  rowHeight_ = std::max(1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
+}
+
+void TWordListBox::updateScrollBars() {
+  const int rows = RowsInSight();
+  QScrollBar* vertical = verticalScrollBar();
+  vertical->setRange(0, std::max(0, list_.Count() - rows));
+  vertical->setPageStep(rows);
+  vertical->setSingleStep(1);
+  const int width = viewport()->width();
+  const std::int64_t content = widestText_ + 2 * textMargin();
+  QScrollBar* horizontal = horizontalScrollBar();
+  horizontal->setRange(0, static_cast<int>(std::clamp<std::int64_t>(content - width, 0, INT_MAX)));
+  horizontal->setPageStep(std::max(1, width));
+  horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
+}
+
+void TWordListBox::ensureVisible(int row) {
+  // Hidden, the viewport does not have its size yet.
+  if (!isVisible()) {
+    ensurePending_ = true;
+    return;
+  }
+  const int top = TopRow();
+  const int rows = RowsInSight();
+  if (row < top)
+    verticalScrollBar()->setValue(row);
+  else if (row >= top + rows)
+    verticalScrollBar()->setValue(row - rows + 1);
+}
+
+// Painting --------------------------------------------------------------
+
+void TWordListBox::paintEvent(QPaintEvent* event) {
+  if (stale_) catchUp();
+  const int count = list_.Count();
+  const QRect area = event->rect();
+  const int first = RowAt(std::max(0, area.top()));
+  if (first < 0) return;
+  const int last = static_cast<int>(
+      std::min<std::int64_t>(count - 1, std::int64_t{TopRow()} + area.bottom() / rowHeight_));
+
+  QPainter painter(viewport());
+  QStyleOptionViewItem option = rowOption();
+  const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                             : QPalette::Inactive;
+  const QStyle::State rowState = option.state;
+  const int margin = textMargin();
+  const QFontMetrics metrics = fontMetrics();
+  const int selected = list_.ItemIndex();
+  for (int row = first; row <= last; ++row) {
+    const TWordEntry& entry = list_.EntryAt(row);
+    option.rect = RowRect(row);
+    option.state = rowState;
+    if (row == selected) option.state |= QStyle::State_Selected;
+    style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+
+    // Only the characters in sight are drawn: a text may be megabytes long.
+    const std::int64_t textLeft = std::int64_t{option.rect.left()} + margin;
+    const TTextWidths::TSlice slice =
+        widths_.Slice(list_, entry, area.left() - textLeft, std::int64_t{area.right()} + 1 - textLeft);
+    painter.setPen(option.palette.color(group, row == selected ? QPalette::HighlightedText : QPalette::Text));
+    const int baseline = option.rect.top() + (rowHeight_ - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(QPointF(static_cast<double>(textLeft + slice.x), baseline), slice.text);
+
+    if (row == selected && hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+      focus.backgroundColor = option.palette.color(group, QPalette::Highlight);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+  }
+}
+
+void TWordListBox::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateScrollBars();
+}
+
+void TWordListBox::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  updateScrollBars();
+  if (!ensurePending_) return;
+  ensurePending_ = false;
+  if (list_.ItemIndex() >= 0) ensureVisible(list_.ItemIndex());
+}
+
+void TWordListBox::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TWordListBox::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  switch (event->type()) {
+    case QEvent::FontChange:
+      widths_.SetFont(font());
+      [[fallthrough]];
+    case QEvent::StyleChange:
+      measureRows();
+      catchUp();
+      break;
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::PaletteChange:
+      viewport()->update();
+      break;
+    default:
+      break;
+  }
+}
+
+// Following the list ----------------------------------------------------
+
+template <class Work>
+void TWordListBox::guarded(Work&& work) noexcept {
+  try {
+    work();
+  } catch (...) {
+    // Out of memory, most likely: the list is right, the box catches up
+    // when it paints next.
+    stale_ = true;
+    try {
+      viewport()->update();
+    } catch (...) {
+    }
+  }
+}
+
+void TWordListBox::contentsChanged() {
+  ++contentsGeneration_;
+  updateScrollBars();
+  viewport()->update();
+}
+
+void TWordListBox::catchUp() {
+  std::int64_t widest = 0;
+  list_.ForEachEntry([&](const TWordEntry& e) { widest = std::max(widest, widths_.Width(list_, e)); });
+  widestText_ = widest;
+  stale_ = false;
+  contentsChanged();
+}
+
+void TWordListBox::AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept {
+  guarded([&] {
+    ++contentsGeneration_;  // before anything that may fail
+    if (kind == TResetKind::Cleared) widestText_ = 0;
+    for (const TWordEntry& e : added) widestText_ = std::max(widestText_, widths_.Width(list_, e));
+    contentsChanged();
+  });
+}
+
+void TWordListBox::AfterInsert(int index) noexcept {
+  guarded([&] {
+    ++contentsGeneration_;
+    widestText_ = std::max(widestText_, widths_.Width(list_, list_.EntryAt(index)));
+    contentsChanged();
+  });
+}
+
+void TWordListBox::AfterRemove(int) noexcept {
+  guarded([&] {
+    ++contentsGeneration_;
+    if (list_.Count() == 0) widestText_ = 0;
+    contentsChanged();
+  });
+}
+
+void TWordListBox::SelectionChanged() noexcept {
+  guarded([&] {
+    const int row = list_.ItemIndex();
+    if (row >= 0) ensureVisible(row);
+    viewport()->update();
+    announceSelection(announcedSelection_);
+  });
+}
+
+void TWordListBox::announceSelection(int previous) {
+  const int row = list_.ItemIndex();
+  announcedSelection_ = row;
+  if (!QAccessible::isActive()) return;
+  if (previous >= 0 && previous != row && previous < list_.Count()) {
+    QAccessibleEvent event(this, QAccessible::SelectionRemove);
+    event.setChild(previous);
+    QAccessible::updateAccessibility(&event);
+  }
+  if (row < 0) return;
+  QAccessibleEvent event(this, QAccessible::SelectionAdd);
+  event.setChild(row);
+  QAccessible::updateAccessibility(&event);
+  if (hasFocus()) announceFocus();
+}
+
+void TWordListBox::announceFocus() {
+  const int row = list_.ItemIndex();
+  if (!QAccessible::isActive() || row < 0) return;
+  QAccessibleEvent event(this, QAccessible::Focus);
+  event.setChild(row);
+  QAccessible::updateAccessibility(&event);
+}
+
+// The user --------------------------------------------------------------
+
+void TWordListBox::selectForUser(int row) {
+  if (row < 0 || row >= list_.Count() || row == list_.ItemIndex()) return;
+  list_.SetItemIndex(row);  // the list tells the box back: SelectionChanged
+  if (leftPress_) pressClicked_ = true;
+  emit Clicked();
 }
 
 bool TWordListBox::startLeftPress(QMouseEvent* event) {
+  event->accept();
   // Only the left button selects, as in a list box of the desktop.
-  if (event->button() != Qt::LeftButton) {
-    event->accept();
-    return false;
-  }
+  if (event->button() != Qt::LeftButton) return false;
   leftPress_ = true;
   pressClicked_ = false;
   return true;
@@ -62,114 +303,108 @@ bool TWordListBox::startLeftPress(QMouseEvent* event) {
 
 void TWordListBox::mousePressEvent(QMouseEvent* event) {
   if (!startLeftPress(event)) return;
-  TUserInput input(userInput_);
-  QListView::mousePressEvent(event);
+  selectForUser(RowAt(event->position().toPoint().y()));
 }
 
 void TWordListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press of a double click is a click of its own.
-  if (!startLeftPress(event)) return;
-  TUserInput input(userInput_);
-  QListView::mouseDoubleClickEvent(event);
+  mousePressEvent(event);
 }
 
 void TWordListBox::mouseMoveEvent(QMouseEvent* event) {
-  TUserInput input(userInput_);
-  QListView::mouseMoveEvent(event);
+  event->accept();
+  if (!leftPress_ || !(event->buttons() & Qt::LeftButton)) return;
+  dragTo(event->position().toPoint().y());
+}
+
+void TWordListBox::dragTo(int y) {
+  // The selection follows a drag; above or below the box it scrolls on.
+  if (y < 0 || y >= viewport()->height()) {
+    if (!dragScroll_.isActive()) dragScroll_.start(kDragScrollMs, this);
+    return;
+  }
+  dragScroll_.stop();
+  const int row = RowAt(y);
+  selectForUser(row >= 0 ? row : list_.Count() - 1);
 }
 
 void TWordListBox::timerEvent(QTimerEvent* event) {
-  // Scrolling while the user drags past the edge moves the selection too.
-  TUserInput input(userInput_);
-  QListView::timerEvent(event);
+  if (event->timerId() != dragScroll_.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  if (!leftPress_ || list_.Count() == 0) {
+    dragScroll_.stop();
+    return;
+  }
+  const int y = viewport()->mapFromGlobal(QCursor::pos()).y();
+  if (y < 0)
+    selectForUser(std::max(0, TopRow() - 1));
+  else if (y >= viewport()->height())
+    selectForUser(std::min(list_.Count() - 1, TopRow() + RowsInSight()));
+  else
+    dragScroll_.stop();
 }
 
 void TWordListBox::mouseReleaseEvent(QMouseEvent* event) {
-  {
-    TUserInput input(userInput_);
-    QListView::mouseReleaseEvent(event);
-  }
+  event->accept();
   if (event->button() != Qt::LeftButton || !leftPress_) return;
+  dragScroll_.stop();
   leftPress_ = false;
   const bool inside = viewport()->rect().contains(event->position().toPoint());
-  if (inside && !pressClicked_) list_.Click();
+  if (inside && !pressClicked_) emit Clicked();
   pressClicked_ = false;
 }
 
 void TWordListBox::keyPressEvent(QKeyEvent* event) {
-  TUserInput input(userInput_);
-  QListView::keyPressEvent(event);
+  const int count = list_.Count();
+  const int current = list_.ItemIndex();
+  const int page = std::max(1, RowsInSight() - 1);
+  // Navigation keys move the selection, from the first item when none is
+  // selected.
+  std::int64_t target;
+  switch (event->key()) {
+    case Qt::Key_Up: target = current < 0 ? 0 : std::int64_t{current} - 1; break;
+    case Qt::Key_Down: target = current < 0 ? 0 : std::int64_t{current} + 1; break;
+    case Qt::Key_PageUp: target = current < 0 ? 0 : std::int64_t{current} - page; break;
+    case Qt::Key_PageDown: target = current < 0 ? 0 : std::int64_t{current} + page; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = std::int64_t{count} - 1; break;
+    default: {
+      const QString text = event->text();
+      const auto commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+      if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & commandKeys)) {
+        event->accept();
+        findTyped(text);
+        return;
+      }
+      event->ignore();
+      return;
+    }
+  }
+  event->accept();
+  if (count > 0) selectForUser(static_cast<int>(std::clamp<std::int64_t>(target, 0, count - 1)));
+}
+
+void TWordListBox::findTyped(const QString& text) {
+  // Letters typed in quick succession make one word to look for.
+  if (list_.Count() == 0) return;
+  if (!typedTimer_.isValid() || typedTimer_.elapsed() > QApplication::keyboardInputInterval()) typed_.clear();
+  typedTimer_.start();
+  typed_ += text;
+  const int found = list_.IndexOfFirstNotBefore(typed_.toStdString());
+  selectForUser(std::min(found, list_.Count() - 1));
 }
 
 void TWordListBox::focusInEvent(QFocusEvent* event) {
-  QListView::focusInEvent(event);
-  // Qt makes the first row current on focus; the list's selection stays as it is.
-  showListSelection(false);
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+  announceFocus();
 }
 
-QItemSelectionModel::SelectionFlags TWordListBox::selectionCommand(const QModelIndex& index,
-                                                                   const QEvent* event) const {
-  const auto flags = QListView::selectionCommand(index, event);
-  // A list box with one selection keeps its item selected: Ctrl+click and
-  // Ctrl+Space do not take it away.
-  if (flags.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-    return QItemSelectionModel::NoUpdate;
-  return flags;
-}
-
-void TWordListBox::doItemsLayout() {
-  QListView::doItemsLayout();
-  if (keptScroll_ >= 0) {
-    verticalScrollBar()->setValue(keptScroll_);
-    keptScroll_ = -1;
-  }
-}
-
-void TWordListBox::keyboardSearch(const QString& search) {
-  // Qt's own search reads the rows one by one; the list is sorted, so the
-  // first item not before the typed letters is found in O(log n).
-  if (search.isEmpty() || list_.Count() == 0) return;
-  if (!typedTimer_.isValid() || typedTimer_.elapsed() > QApplication::keyboardInputInterval())
-    typed_.clear();
-  typedTimer_.start();
-  typed_ += search;
-  const std::string key = typed_.toStdString();
-  int first = 0, last = list_.Count();
-  while (first < last) {
-    const int middle = first + (last - first) / 2;
-    if (CompareTexts(list_.Items(middle), key) < 0)
-      first = middle + 1;
-    else
-      last = middle;
-  }
-  setCurrentIndex(model_->index(std::min(first, list_.Count() - 1)));
-}
-
-void TWordListBox::onCurrentChanged(const QModelIndex& current) {
-  if (mirroring_ || userInput_ == 0 || !current.isValid()) return;
-  if (current.row() == list_.ItemIndex()) return;
-  list_.SetItemIndex(current.row());  // the list tells the view back: showListSelection
-  if (leftPress_) pressClicked_ = true;
-  list_.Click();
-}
-
-void TWordListBox::showListSelection(bool scrollToIt) {
-  QScopedValueRollback<bool> guard(mirroring_, true);
-  QItemSelectionModel* selection = selectionModel();
-  const int row = list_.ItemIndex();
-  if (row < 0) {
-    if (selection->currentIndex().isValid() || selection->hasSelection()) selection->clear();
-    return;
-  }
-  const QModelIndex index = model_->index(row);
-  if (selection->currentIndex() != index || !selection->isSelected(index)) {
-    // Qt would scroll to every new current row; only an assigned selection does.
-    const bool autoScroll = hasAutoScroll();
-    setAutoScroll(false);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    setAutoScroll(autoScroll);
-  }
-  if (scrollToIt) scrollTo(index);
+void TWordListBox::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 }  // namespace contaparole

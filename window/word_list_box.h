@@ -1,62 +1,116 @@
 #pragma once
 
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QListView>
+#include <cstdint>
+#include <memory>
 
+#include "text_widths.h"
 #include "word_list.h"
+
+class QStyleOptionViewItem;
 
 namespace contaparole {
 
-class TWordItemDelegate;
-class TWordListModel;
-
-// A sorted list box on screen: shows a TWordList, mirrors its selected item,
-// and turns the user's mouse and keyboard actions into the list's selection
-// and its click notification.
+// A sorted list box on screen over a TWordList.  It keeps nothing per row:
+// the number of rows, the selection and the texts in sight are read from the
+// list whenever they are needed, and the geometry is computed (row r lies at
+// (r - TopRow()) * RowHeight()).  A paint touches the rows in sight, and of
+// each row only the characters in sight.
 //
-// The click notification is raised once when the user moves the selection
-// (mouse or navigation keys), and once when a left press inside the items'
-// area is released inside it and has not already raised it (a click below the
-// last item, on the selected item, into an empty list).  A press released
-// outside, the scroll bars and every change made through the TWordList raise
-// nothing.
-class TWordListBox : public QListView {
+// The vertical scroll bar counts rows, the horizontal one pixels up to the
+// widest item.  The widest item's width follows the list: it grows with the
+// words that come in, stays when a single item goes (finding the next widest
+// would mean reading every item), and starts again from 0 when the list is
+// emptied.
+//
+// Clicked() is raised in answer to the user only: once when the user moves
+// the selection (mouse or navigation keys, typing an item's first letters),
+// and once when a left press inside the box is released inside it and has
+// not already raised it (a click below the last item, on the selected item,
+// into an empty list).  A press released outside, the scroll bars and every
+// change made through the TWordList raise nothing.
+class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   Q_OBJECT
 
  public:
-  TWordListBox(TWordList& list, QWidget* parent);
+  // `list` must outlive the box; the boxes of one window share `widths`.
+  TWordListBox(TWordList& list, std::shared_ptr<TTextWidths> widths, QWidget* parent);
+  ~TWordListBox() override;
 
   TWordList& List() const { return list_; }
-  TWordListModel* WordModel() const { return model_; }
+
+  int RowHeight() const { return rowHeight_; }
+  // The first row in sight: the vertical scroll bar's value.
+  int TopRow() const;
+  // The rows that fit wholly into the viewport (at least 1).
+  int RowsInSight() const;
+  // The row at viewport height y, or -1 below the last item.
+  int RowAt(int y) const;
+  // Where row r lies in the viewport (also when out of sight).
+  QRect RowRect(int row) const;
+  // In pixels, the text alone.
+  std::int64_t WidestText() const { return widestText_; }
+  // Changes whenever rows come or go, so that whoever keeps something per
+  // row (the accessible rows) can tell that it is stale.
+  std::uint64_t ContentsGeneration() const { return contentsGeneration_; }
+
+ signals:
+  void Clicked();
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
-  void doItemsLayout() override;
-  void keyboardSearch(const QString& search) override;
-  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                       const QEvent* event) const override;
 
  private:
-  // Starts a left press; false (and the event taken) for any other button.
+  // The list's notifications: cheap, and never throwing (a failure only
+  // leaves the box to catch up at its next paint).
+  void AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept override;
+  void AfterInsert(int index) noexcept override;
+  void AfterRemove(int index) noexcept override;
+  void SelectionChanged() noexcept override;
+  template <class Work>
+  void guarded(Work&& work) noexcept;
+  void contentsChanged();
+  void catchUp();
+
+  // Selects `row` for the user and raises Clicked() when the selection moved.
+  void selectForUser(int row);
   bool startLeftPress(QMouseEvent* event);
-  void onCurrentChanged(const QModelIndex& current);
-  // Shows the list's selected item as the view's current and selected row.
-  void showListSelection(bool scrollToIt);
+  void dragTo(int y);
+  void findTyped(const QString& text);
+  void ensureVisible(int row);
+  void measureRows();
+  void updateScrollBars();
+  int textMargin() const;
+  QStyleOptionViewItem rowOption() const;
+  void announceSelection(int previous);
+  void announceFocus();
 
   TWordList& list_;
-  TWordListModel* model_;
-  TWordItemDelegate* delegate_;
-  int userInput_ = 0;          // > 0 while Qt handles the user's mouse or keys
+  const std::shared_ptr<TTextWidths> widthsOwner_;
+  TTextWidths& widths_;
+  int rowHeight_ = 1;
+  std::int64_t widestText_ = 0;
+  std::uint64_t contentsGeneration_ = 0;
+  bool stale_ = false;         // a notification failed: catch up before painting
+  bool ensurePending_ = false;  // bring the selection into sight once shown
+  int announcedSelection_ = -1;
   bool leftPress_ = false;     // a left press inside is waiting for its release
-  bool pressClicked_ = false;  // that press already raised the notification
-  bool mirroring_ = false;
-  int keptScroll_ = -1;        // vertical position to restore after a reset
+  bool pressClicked_ = false;  // that press already raised Clicked()
+  QBasicTimer dragScroll_;     // while a drag holds the pointer above or below
   QString typed_;              // the letters typed so far to find an item
   QElapsedTimer typedTimer_;
 };

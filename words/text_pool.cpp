@@ -15,6 +15,11 @@ std::string FormatCount(std::uint32_t count) {
   return digits;
 }
 
+std::string CountPrefix(std::uint32_t count) {
+  if (count == kNoCount) return {};
+  return "[ " + FormatCount(count) + " ] ";
+}
+
 namespace {
 
 constexpr std::string_view kOpen = "[ ";
@@ -58,6 +63,7 @@ bool splitCountEntry(std::string_view text, std::uint32_t& count, std::string_vi
 TTextPool::TTextPool() { Clear(); }
 
 void TTextPool::Clear() {
+  ++generation_;
   arena_.reset();
   starts_.reset();
   starts_.push_back(0);
@@ -204,9 +210,7 @@ TItemText TTextPool::InternItem(std::string_view text) {
 
 std::string TTextPool::Text(TItemText item) const {
   if (item.count == kNoCount) return Text(item.text);
-  std::string text(kOpen);
-  text += FormatCount(item.count);
-  text += kClose;
+  std::string text = CountPrefix(item.count);
   text += View(item.text);
   return text;
 }

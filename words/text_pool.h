@@ -27,6 +27,9 @@ struct TItemText {
 // The count field of an entry of the repetition list: three digits below 1000
 // ("007"), the full number from 1000 on ("1234").
 std::string FormatCount(std::uint32_t count);
+// What stands before the word in that entry: "[ " + FormatCount(count) + " ] ";
+// empty for kNoCount.
+std::string CountPrefix(std::uint32_t count);
 
 // Keeps every distinct text once and hands out a small id for it, so a word
 // loaded into two lists is stored once and the lists hold small entries.
@@ -80,6 +83,9 @@ class TTextPool {
   std::uint64_t Key(TItemText item) const;
 
   void Clear();
+  // Changes on every Clear, so that whoever keeps something per id can tell
+  // that the ids now name other texts.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   struct Slot {
@@ -105,6 +111,7 @@ class TTextPool {
   TBigArray<std::uint32_t> starts_;  // so the texts take at most 4 GiB
   TBigArray<Slot> slots_;
   unsigned shift_ = 64;  // 64 - log2(slots)
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace contaparole

@@ -25,33 +25,25 @@ std::string InitialCaption(TLabel label) {
   return {};
 }
 
-TWordCommands::TWordCommands()
-    : Pool(std::make_shared<TTextPool>()),
-      List_Parole_Singole(Pool),
-      List_Parole_Ripetute(Pool),
-      List_Conta_Parole_Ripetute(Pool) {}
-
-TWordCommands::~TWordCommands() = default;
-
 void TWordCommands::MenuItem2Click() {
-  if (!ExecuteOpenDialog()) {
-    ShowMessage("Operazione di apertura annullata");
+  if (!form_.ExecuteOpenDialog()) {
+    form_.ShowMessage("Operazione di apertura annullata");
     return;
   }
-  const std::string NOMEFILE = OpenDialogFileName();
-  TWordBatch batch(*Pool);
+  const std::string NOMEFILE = form_.OpenDialogFileName();
+  TWordBatch batch(*lists_.Pool);
   // Both lists take the words or neither does, even when memory runs out;
   // loaded into empty lists they share one array of entries.
   const auto addToBothLists = [&] {
     // Only the next load looks texts up again (and rebuilds the table): its
     // memory is better spent on the sorted entries and the lists.
-    Pool->ReleaseTable();
+    lists_.Pool->ReleaseTable();
     const TSharedEntries words = batch.SortedShared();
     const TRoadPhaseScope phase(TRoadPhase::Lists);
-    TWordList::TPendingAdd left = List_Parole_Singole.PrepareAdd(words);
-    TWordList::TPendingAdd middle = List_Parole_Ripetute.PrepareAdd(words);
-    List_Parole_Singole.CommitAdd(std::move(left));
-    List_Parole_Ripetute.CommitAdd(std::move(middle));
+    TWordList::TPendingAdd left = lists_.List_Parole_Singole.PrepareAdd(words);
+    TWordList::TPendingAdd middle = lists_.List_Parole_Ripetute.PrepareAdd(words);
+    lists_.List_Parole_Singole.CommitAdd(std::move(left));
+    lists_.List_Parole_Ripetute.CommitAdd(std::move(middle));
   };
   try {
     ReadWordBlocks(
@@ -63,39 +55,39 @@ void TWordCommands::MenuItem2Click() {
     throw;
   }
   addToBothLists();
-  SetCaption(TLabel::Lab_N_Parole_Caricate,
-             "Numero parole iniziali:" + std::to_string(List_Parole_Ripetute.Count()));
+  form_.SetCaption(TLabel::Lab_N_Parole_Caricate,
+             "Numero parole iniziali:" + std::to_string(lists_.List_Parole_Ripetute.Count()));
 }
 
 void TWordCommands::B_Elimina_doppioniClick() {
   const TRoadPhaseScope phase(TRoadPhase::Thin);
-  if (List_Parole_Singole.Count() == 0) {
-    ShowMessage("ListBox vuoto!");
+  if (lists_.List_Parole_Singole.Count() == 0) {
+    form_.ShowMessage("ListBox vuoto!");
     return;
   }
-  const int MAX = List_Parole_Singole.Count() - 1;
+  const int MAX = lists_.List_Parole_Singole.Count() - 1;
   if (MAX >= 1) {
     // Walking back from the end selects every item from MAX down to 1 and
     // deletes it when it equals the one before; the walk ends on item 1,
     // deleted (nothing selected) exactly when the first word was repeated.
-    const bool firstRepeated = List_Parole_Singole.Items(0) == List_Parole_Singole.Items(1);
-    List_Parole_Singole.KeepOneCopyEach();
-    List_Parole_Singole.SetItemIndex(firstRepeated ? -1 : 1);
+    const bool firstRepeated = lists_.List_Parole_Singole.Items(0) == lists_.List_Parole_Singole.Items(1);
+    lists_.List_Parole_Singole.KeepOneCopyEach();
+    lists_.List_Parole_Singole.SetItemIndex(firstRepeated ? -1 : 1);
   }
-  SetContaRipetizioniEnabled(true);
-  const int residue = List_Parole_Singole.Count();
-  SetCaption(TLabel::Lab_N_Parole_Caricate,
-             "Numero parole iniziali:" + std::to_string(List_Parole_Ripetute.Count()));
-  SetCaption(TLabel::Lab_Parole_residue, "Numero parole residue: " + std::to_string(residue));
-  SetCaption(TLabel::Lab_Parole_Cancellate,
+  form_.SetContaRipetizioniEnabled(true);
+  const int residue = lists_.List_Parole_Singole.Count();
+  form_.SetCaption(TLabel::Lab_N_Parole_Caricate,
+             "Numero parole iniziali:" + std::to_string(lists_.List_Parole_Ripetute.Count()));
+  form_.SetCaption(TLabel::Lab_Parole_residue, "Numero parole residue: " + std::to_string(residue));
+  form_.SetCaption(TLabel::Lab_Parole_Cancellate,
              "Numero parole cancellate: " + std::to_string(MAX - residue + 1));
 }
 
 void TWordCommands::B_Conta_ripetizioniClick() {
   const TRoadPhaseScope phase(TRoadPhase::Count);
-  const int N_MAX_PAROLE_SINGOLE = List_Parole_Singole.Count() - 1;
+  const int N_MAX_PAROLE_SINGOLE = lists_.List_Parole_Singole.Count() - 1;
   if (N_MAX_PAROLE_SINGOLE < 0) {
-    ShowMessage("Elenco parole vuoto!");
+    form_.ShowMessage("Elenco parole vuoto!");
     return;
   }
   // Every copy of a left word gets an entry with the word's copies in the
@@ -104,9 +96,9 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   // Words from files are plain texts; a left item that is itself a count
   // entry is still counted right, through its whole text.
   TBigArray<std::uint32_t> middleCopies;
-  middleCopies.resize(Pool->Size());
+  middleCopies.resize(lists_.Pool->Size());
   std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> middleCountEntries;
-  List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
+  lists_.List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
     if (e.count == kNoCount)
       middleCopies[e.text] = e.copies;
     else
@@ -120,7 +112,7 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   constexpr std::uint32_t kCounted = 1 << 16;
   std::vector<std::uint32_t> countStart(kCounted + 1, 0);
   bool byCountThenWord = true;
-  List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+  lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     if (PAROLA_1.count != kNoCount) {
       byCountThenWord = false;
       return;
@@ -130,9 +122,9 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   std::uint32_t total = 0;
   for (std::uint32_t& start : countStart) total += std::exchange(start, total);
   auto entries = std::make_shared<TBigArray<TWordEntry>>();
-  entries->reserve(static_cast<std::size_t>(List_Parole_Singole.Count()));
+  entries->reserve(static_cast<std::size_t>(lists_.List_Parole_Singole.Count()));
   std::size_t next = 0;
-  List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+  lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     if (PAROLA_1.count == kNoCount) {
       const std::uint32_t PAROLE_RIPETUTE = middleCopies[PAROLA_1.text];
       const std::size_t at =
@@ -142,8 +134,8 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     }
     const auto found = middleCountEntries.find({PAROLA_1.count, PAROLA_1.text});
     const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
-    const TItemText entry = Pool->InternItem("[ " + FormatCount(PAROLE_RIPETUTE) + " ] " +
-                                             List_Parole_Singole.TextOf(PAROLA_1));
+    const TItemText entry = lists_.Pool->InternItem("[ " + FormatCount(PAROLE_RIPETUTE) + " ] " +
+                                             lists_.List_Parole_Singole.TextOf(PAROLA_1));
     (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.count};
   });
   entries->setSize(byCountThenWord ? total : next);
@@ -154,48 +146,48 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   middleCopies.reset();
   if (!byCountThenWord) {
     std::sort(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
-      return Pool->Compare(a.Item(), b.Item()) < 0;
+      return lists_.Pool->Compare(a.Item(), b.Item()) < 0;
     });
   }
-  List_Conta_Parole_Ripetute.AddEntries(TSharedEntries(std::move(entries)));
+  lists_.List_Conta_Parole_Ripetute.AddEntries(TSharedEntries(std::move(entries)));
 
-  List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
-  if (List_Parole_Ripetute.Count() > 0)
-    List_Parole_Ripetute.SetItemIndex(List_Parole_Ripetute.Count() - 1);
-  Refresh();
+  lists_.List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
+  if (lists_.List_Parole_Ripetute.Count() > 0)
+    lists_.List_Parole_Ripetute.SetItemIndex(lists_.List_Parole_Ripetute.Count() - 1);
+  form_.Refresh();
 }
 
 void TWordCommands::B_Cancella_elementoClick() {
-  if (List_Parole_Singole.ItemIndex() < 0) {
-    ShowMessage("Non hai selezionato alcun elemento!");
+  if (lists_.List_Parole_Singole.ItemIndex() < 0) {
+    form_.ShowMessage("Non hai selezionato alcun elemento!");
     return;
   }
-  List_Parole_Singole.DeleteSelected();
+  lists_.List_Parole_Singole.DeleteSelected();
 }
 
 void TWordCommands::MenuItem4Click() {
-  List_Parole_Singole.Clear();
-  List_Parole_Ripetute.Clear();
-  List_Conta_Parole_Ripetute.Clear();
+  lists_.List_Parole_Singole.Clear();
+  lists_.List_Parole_Ripetute.Clear();
+  lists_.List_Conta_Parole_Ripetute.Clear();
   // No list holds a text now: start the pool afresh.
-  Pool->Clear();
-  SetCaption(TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0");
-  SetCaption(TLabel::Lab_Parole_Cancellate, "Numero parole cancellate: 0");
-  SetCaption(TLabel::Lab_Parole_residue, "Numero parole residue: 0");
+  lists_.Pool->Clear();
+  form_.SetCaption(TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0");
+  form_.SetCaption(TLabel::Lab_Parole_Cancellate, "Numero parole cancellate: 0");
+  form_.SetCaption(TLabel::Lab_Parole_residue, "Numero parole residue: 0");
 }
 
 void TWordCommands::List_Parole_SingoleClick() {
-  SetCaption(TLabel::Label2, "Elemento n. : " + std::to_string(List_Parole_Singole.ItemIndex() + 1));
+  form_.SetCaption(TLabel::Label2, "Elemento n. : " + std::to_string(lists_.List_Parole_Singole.ItemIndex() + 1));
 }
 
 void TWordCommands::List_Parole_RipetuteClick() {
-  SetCaption(TLabel::Label3,
-             "Elemento selezionato n. : " + std::to_string(List_Parole_Ripetute.ItemIndex() + 1));
+  form_.SetCaption(TLabel::Label3,
+             "Elemento selezionato n. : " + std::to_string(lists_.List_Parole_Ripetute.ItemIndex() + 1));
 }
 
 void TWordCommands::List_Conta_Parole_RipetuteClick() {
-  SetCaption(TLabel::Label5, "Elemento selezionato n. : " +
-                                 std::to_string(List_Conta_Parole_Ripetute.ItemIndex() + 1));
+  form_.SetCaption(TLabel::Label5, "Elemento selezionato n. : " +
+                                 std::to_string(lists_.List_Conta_Parole_Ripetute.ItemIndex() + 1));
 }
 
 }  // namespace contaparole

@@ -4,6 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "collation.h"
 #include "text_repair.h"
 
 namespace contaparole {
@@ -102,6 +103,34 @@ class TWordList::Tree {
     }
   }
 
+  // How many items lie in the entries for which `before` holds; they must
+  // be a prefix of the list.
+  template <class Before>
+  std::uint64_t ItemsBefore(Before&& before) const {
+    std::uint64_t itemsBefore = 0;
+    for (std::uint32_t t = root_; t != kNil;) {
+      const Node& n = nodes_[t];
+      const TWordEntry* const first = n.first();
+      const TWordEntry* const last = first + n.size();
+      if (!before(*first)) {
+        t = n.left;
+        continue;
+      }
+      itemsBefore += items(n.left);
+      if (before(last[-1])) {
+        itemsBefore += n.items;
+        t = n.right;
+        continue;
+      }
+      for (const TWordEntry* e = first; e != last; ++e) {
+        if (!before(*e)) break;
+        itemsBefore += e->copies;
+      }
+      break;
+    }
+    return itemsBefore;
+  }
+
   // The index a new copy of `text` gets: after the copies already present.
   std::uint64_t IndexForNew(TItemText text) const {
     if (root_ == kNil) return 0;
@@ -110,49 +139,69 @@ class TWordList::Tree {
     return place.itemsBefore + (found ? nodes_[place.node].first()[place.entry].copies : 0);
   }
 
-  // Each change allocates what it needs before it takes the tree apart, so
-  // a failed allocation leaves the list as it was.
-  void Insert(TItemText text) {
+  // What an insert needs, allocated before anything changes so that the
+  // insert itself cannot fail.
+  struct InsertRoom {
+    Place place{};
+    bool found = false;
+    std::vector<TWordEntry> upper;  // the new chunk, when one is needed
+  };
+
+  InsertRoom PrepareInsert(TItemText text) {
+    InsertRoom room;
     if (root_ == kNil) {
-      root_ = newNode({TWordEntry{text.text, 1, text.count}});
+      room.upper.reserve(1);
+      reserveNode();
+      return room;
+    }
+    room.place = Find(text, room.found);
+    std::vector<TWordEntry>& target = own(room.place.node);
+    if (room.found) return room;
+    if (target.size() == target.capacity()) target.reserve(target.size() * 2);
+    if (target.size() + 1 > 2 * kChunk) {
+      room.upper.reserve(target.size() + 1 - kChunk);
+      reserveNode();
+    }
+    return room;
+  }
+
+  void Insert(TItemText text, InsertRoom&& room) noexcept {
+    const TWordEntry entry{text.text, 1, text.count};
+    if (root_ == kNil) {
+      room.upper.push_back(entry);
+      root_ = newNode(std::move(room.upper));
       return;
     }
-    bool found = false;
-    const Place place = Find(text, found);
-    std::vector<TWordEntry>& target = own(place.node);
-    const bool splits = !found && target.size() + 1 > 2 * kChunk;
-    std::vector<TWordEntry> upper;
-    if (!found && target.size() == target.capacity()) target.reserve(target.size() * 2);
-    if (splits) {
-      upper.reserve(target.size() + 1 - kChunk);
-      if (free_.empty() && nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() * 2 + 1);
-    }
-
+    const Place& place = room.place;
     std::uint32_t left, middle, right;
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
-    if (found) {
+    if (room.found) {
       ++n.own[place.entry].copies;
     } else {
-      n.own.insert(n.own.begin() + static_cast<std::ptrdiff_t>(place.entry),
-                   TWordEntry{text.text, 1, text.count});
+      n.own.insert(n.own.begin() + static_cast<std::ptrdiff_t>(place.entry), entry);
     }
     ++n.items;
     pull(middle);
-    if (splits) {
-      upper.assign(n.own.begin() + kChunk, n.own.end());
+    if (n.own.size() > 2 * kChunk) {
+      room.upper.assign(n.own.begin() + kChunk, n.own.end());
       n.own.resize(kChunk);
       recount(middle);
-      const std::uint32_t second = newNode(std::move(upper));
+      const std::uint32_t second = newNode(std::move(room.upper));
       middle = merge(middle, second);
     }
     root_ = merge(merge(left, middle), right);
   }
 
-  void EraseAt(std::uint64_t index) {
-    const Place place = Locate(index);
-    own(place.node);
+  // Room for a node that EraseAt may free, and the chunk of item `index`
+  // made its own.
+  void PrepareErase(std::uint64_t index) {
+    own(Locate(index).node);
     if (free_.size() == free_.capacity()) free_.reserve(free_.size() * 2 + 1);
+  }
+
+  void EraseAt(std::uint64_t index) noexcept {
+    const Place place = Locate(index);
     std::uint32_t left, middle, right;
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
@@ -253,7 +302,7 @@ class TWordList::Tree {
     pullAll(thinning.order);
   }
 
-  void Clear() {
+  void Clear() noexcept {
     std::vector<Node>().swap(nodes_);
     std::vector<std::uint32_t>().swap(free_);
     base_.reset();
@@ -276,6 +325,10 @@ class TWordList::Tree {
     std::uint32_t left = kNil, right = kNil;
     std::uint32_t priority = 0;
   };
+
+  void reserveNode() {
+    if (free_.empty() && nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() * 2 + 1);
+  }
 
   std::uint64_t items(std::uint32_t t) const { return t == kNil ? 0 : nodes_[t].subtreeItems; }
   std::uint32_t chunks(std::uint32_t t) const { return t == kNil ? 0 : nodes_[t].subtreeChunks; }
@@ -428,8 +481,9 @@ void TWordList::Add(std::string_view word) {
   checkItemCount(tree_->Items() + 1);
   const TItemText text = pool_->InternItem(RepairUtf8(word));
   const int index = static_cast<int>(tree_->IndexForNew(text));
+  Tree::InsertRoom room = tree_->PrepareInsert(text);
   if (observer_) observer_->BeforeInsert(index);
-  tree_->Insert(text);
+  tree_->Insert(text, std::move(room));
   if (selected_ >= index) ++selected_;
   if (observer_) observer_->AfterInsert(index);
 }
@@ -441,6 +495,11 @@ const TWordEntry& TWordList::EntryAt(int i) const {
 
 std::string TWordList::Items(int i) const { return TextOf(EntryAt(i)); }
 
+int TWordList::IndexOfFirstNotBefore(std::string_view text) const {
+  if (Count() == 0) return 0;
+  return static_cast<int>(tree_->ItemsBefore([&](const TWordEntry& e) { return CompareTexts(TextOf(e), text) < 0; }));
+}
+
 void TWordList::SetItemIndex(int n) {
   if (n < -1 || n >= Count()) throw std::out_of_range("list index out of bounds");
   if (n == selected_) return;
@@ -451,6 +510,7 @@ void TWordList::SetItemIndex(int n) {
 void TWordList::DeleteSelected() {
   if (selected_ < 0) return;
   const int index = selected_;
+  tree_->PrepareErase(static_cast<std::uint64_t>(index));
   if (observer_) observer_->BeforeRemove(index);
   tree_->EraseAt(static_cast<std::uint64_t>(index));
   selected_ = -1;
@@ -464,7 +524,7 @@ void TWordList::Clear() {
   if (observer_) observer_->BeforeReset();
   tree_->Clear();
   selected_ = -1;
-  if (observer_) observer_->AfterReset();
+  if (observer_) observer_->AfterReset(TResetKind::Cleared, {});
 }
 
 TWordList::TPendingAdd::TPendingAdd() = default;
@@ -475,7 +535,9 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const std::vector<TWordEntry>& entr
   auto shared = std::make_shared<TBigArray<TWordEntry>>();
   shared->reserve(entries.size());
   for (const TWordEntry& e : entries) shared->push_back(e);
-  return PrepareAdd(TSharedEntries(std::move(shared)));
+  TPendingAdd pending = PrepareAdd(TSharedEntries(std::move(shared)));
+  pending.added_ = entries;  // the copy may not outlive this call; the caller's entries do
+  return pending;
 }
 
 TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) const {
@@ -520,6 +582,7 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
   // Built aside, so that a failed allocation leaves the list as it was.
   pending.tree_ = std::make_unique<Tree>(*pool_);
   pending.tree_->Build(base);
+  pending.added_ = std::span<const TWordEntry>(entries->data(), entries->size());
   return pending;
 }
 
@@ -532,7 +595,7 @@ void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
   if (observer_) observer_->BeforeReset();
   tree_.swap(pending.tree_);
   if (selected_ >= 0) selected_ += pending.selectionShift_;
-  if (observer_) observer_->AfterReset();
+  if (observer_) observer_->AfterReset(TResetKind::EntriesAdded, pending.added_);
 }
 
 int TWordList::KeepOneCopyEach() {
@@ -541,7 +604,7 @@ int TWordList::KeepOneCopyEach() {
   if (observer_) observer_->BeforeReset();
   tree_->KeepOneCopyEach(std::move(thinning));
   selected_ = -1;
-  if (observer_) observer_->AfterReset();
+  if (observer_) observer_->AfterReset(TResetKind::CopiesDropped, {});
   return before - Count();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,17 +24,27 @@ struct TWordEntry {
 // changed once shared.
 using TSharedEntries = std::shared_ptr<const TBigArray<TWordEntry>>;
 
+// What a reset of the whole list did.
+enum class TResetKind {
+  Cleared,        // every item is gone
+  EntriesAdded,   // copies of the given entries came in; no text left
+  CopiesDropped,  // every text kept one copy; the texts are the same as before
+};
+
 // Told by a list before and after each change, so a view can follow it.
+// Every allocation a change needs is made before the first notification, so
+// each Before is followed by its After; an observer must not throw either.
 class TWordListObserver {
  public:
   virtual ~TWordListObserver() = default;
-  virtual void BeforeReset() {}  // many items change at once
-  virtual void AfterReset() {}
-  virtual void BeforeInsert(int /*index*/) {}
-  virtual void AfterInsert(int /*index*/) {}
-  virtual void BeforeRemove(int /*index*/) {}
-  virtual void AfterRemove(int /*index*/) {}
-  virtual void SelectionChanged() {}
+  virtual void BeforeReset() noexcept {}  // many items change at once
+  // `added`: with EntriesAdded, the entries that came in; empty otherwise.
+  virtual void AfterReset(TResetKind /*kind*/, std::span<const TWordEntry> /*added*/) noexcept {}
+  virtual void BeforeInsert(int /*index*/) noexcept {}
+  virtual void AfterInsert(int /*index*/) noexcept {}
+  virtual void BeforeRemove(int /*index*/) noexcept {}
+  virtual void AfterRemove(int /*index*/) noexcept {}
+  virtual void SelectionChanged() noexcept {}
 };
 
 // The model of a sorted list box with a single selection.
@@ -68,6 +79,10 @@ class TWordList {
   const TWordEntry& EntryAt(int i) const;
   // The text of an entry of this list.
   std::string TextOf(const TWordEntry& entry) const { return pool_->Text(entry.Item()); }
+  // The same text in two pieces, without copying the word: the count
+  // entry's prefix ("[ 003 ] ", empty for a plain word) and the pooled word.
+  std::string PrefixOf(const TWordEntry& entry) const { return CountPrefix(entry.count); }
+  std::string_view WordOf(const TWordEntry& entry) const { return pool_->View(entry.text); }
   int ItemIndex() const { return selected_; }
   // Selects item n (the commands assign 0 <= n < Count()); -1 drops the
   // selection.  Assigning the selected index does nothing.
@@ -76,11 +91,9 @@ class TWordList {
   void DeleteSelected();
   void Clear();
 
-  // Raised by the view in answer to the user only (see the window's list box).
-  std::function<void()> OnClick;
-  void Click() const {
-    if (OnClick) OnClick();
-  }
+  // The index of the first item that does not sort before `text` (under
+  // CompareTexts), or Count() when every item does.  O(log d) comparisons.
+  int IndexOfFirstNotBefore(std::string_view text) const;
 
   // Whole-list steps of the commands.
   // Adds the given copies: the same contents and selection as one Add per
@@ -89,7 +102,8 @@ class TWordList {
   void AddEntries(const std::vector<TWordEntry>& entries);
   // AddEntries in two steps, so that several lists can take words all or
   // none: PrepareAdd does all the work that may fail and changes nothing;
-  // CommitAdd cannot fail.  Nothing may change the list in between.
+  // CommitAdd cannot fail.  Nothing may change the list in between, and
+  // `entries` must live until the commit (observers are shown them).
   class TPendingAdd;
   TPendingAdd PrepareAdd(const std::vector<TWordEntry>& entries) const;
   // The same for shared entries: an empty list takes them as they are, so
@@ -129,6 +143,7 @@ class TWordList::TPendingAdd {
   TPendingAdd();
   std::unique_ptr<Tree> tree_;  // the list's contents after the add
   int selectionShift_ = 0;
+  std::span<const TWordEntry> added_;
 };
 
 template <class Visit>

@@ -9,7 +9,8 @@ Starts the accessibility bus, then PROGRAM, and walks the road once through
 the accessibility API alone: the window "Form1" with its labels, lists and
 buttons; "File" > "Apri" with a path written into the dialog's name field;
 "Elimina doppioni"; "Conta ripetizioni".  At every step the lists are read
-item by item and the labels by their texts.  On a failure the accessible
+item by item and the labels by their texts; at the end the selected row is
+read through the table interface.  On a failure the accessible
 tree is printed.
 
 Debian's own python3 is meant: it is the one with the gi bindings.
@@ -277,6 +278,23 @@ def thin_and_count(program):
     print('"Conta ripetizioni" pressed: "Numero / Parola ripetuta" holds the counts')
 
 
+def check_selection(program):
+    """The selected row is found in one call, without reading every row."""
+    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    if not box.get_state_set().contains(Atspi.StateType.MANAGES_DESCENDANTS):
+        raise Failure('"Parole singole" does not say that it manages its rows')
+    if "Table" not in box.get_interfaces():
+        raise Failure('"Parole singole" offers no table interface')
+    # Counting left the last word selected.
+    selected = list(Atspi.Table.get_selected_rows(box))
+    if selected != [1]:
+        raise Failure(f'"Parole singole" reports the selected rows {selected}, not [1]')
+    row = box.get_child_at_index(1)
+    if row.get_name() != "mare" or not row.get_state_set().contains(Atspi.StateType.SELECTED):
+        raise Failure('row 1 of "Parole singole" is not the selected "mare"')
+    print('"Parole singole": the selected row, "mare", read through the table interface')
+
+
 def main():
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} PROGRAM", file=sys.stderr)
@@ -292,6 +310,7 @@ def main():
             check_start(program)
             load(program, path)
             thin_and_count(program)
+            check_selection(program)
         except Exception as failure:  # noqa: BLE001 - any fault shows the tree
             if not isinstance(failure, Failure):
                 traceback.print_exc()

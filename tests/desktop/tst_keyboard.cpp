@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,13 +49,6 @@ QString FocusName() {
   return focus ? focus->objectName() : QStringLiteral("(no focus)");
 }
 
-QStringList Items(const QListView* box) {
-  QStringList items;
-  for (int row = 0; row < box->model()->rowCount(); ++row)
-    items << box->model()->index(row, 0).data().toString();
-  return items;
-}
-
 }  // namespace
 
 class KeyboardTest : public QObject {
@@ -65,7 +57,7 @@ class KeyboardTest : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TTestForm>();
     QVERIFY(ShowActive(form_.get()));
   }
   void cleanup() { form_.reset(); }
@@ -87,8 +79,8 @@ class KeyboardTest : public QObject {
     QCOMPARE(FocusName(), QStringLiteral("List_Parole_Singole"));
     STEP(openThroughMenu(toApri, path));
     const QStringList loaded{"casa", "casa", "mare", "sole"};
-    QTRY_COMPARE(Items(form_->ListBox_Parole_Singole), loaded);
-    QCOMPARE(Items(form_->ListBox_Parole_Ripetute), loaded);
+    QTRY_COMPARE(ItemsOf(form_->ListBox_Parole_Singole), loaded);
+    QCOMPARE(ItemsOf(form_->ListBox_Parole_Ripetute), loaded);
     QCOMPARE(form_->Lab_N_Parole_Caricate->text(), QStringLiteral("Numero parole iniziali:4"));
     // A window manager gives the keyboard back to the window the dialog
     // belonged to; Xvfb has none.  The focus is then where it was.
@@ -102,7 +94,7 @@ class KeyboardTest : public QObject {
                    form_->ListBox_Parole_Singole, form_->B_Cancella_elemento,
                    form_->B_Elimina_doppioni}));
     STEP(Press(Qt::Key_Space));
-    QTRY_COMPARE(Items(form_->ListBox_Parole_Singole), (QStringList{"casa", "mare", "sole"}));
+    QTRY_COMPARE(ItemsOf(form_->ListBox_Parole_Singole), (QStringList{"casa", "mare", "sole"}));
     QCOMPARE(form_->Lab_Parole_residue->text(), QStringLiteral("Numero parole residue: 3"));
     QCOMPARE(form_->Lab_Parole_Cancellate->text(), QStringLiteral("Numero parole cancellate: 1"));
     QVERIFY(form_->B_Conta_ripetizioni->isEnabled());
@@ -111,7 +103,7 @@ class KeyboardTest : public QObject {
     STEP(walkTabs({form_->ListBox_Parole_Ripetute, form_->ListBox_Conta_Parole_Ripetute,
                    form_->B_Conta_ripetizioni}));
     STEP(Press(Qt::Key_Space));
-    QTRY_COMPARE(Items(form_->ListBox_Conta_Parole_Ripetute),
+    QTRY_COMPARE(ItemsOf(form_->ListBox_Conta_Parole_Ripetute),
                  (QStringList{"[ 001 ] mare", "[ 001 ] sole", "[ 002 ] casa"}));
     STEP(walkTabs({form_->ListBox_Parole_Singole}));
 
@@ -165,7 +157,7 @@ class KeyboardTest : public QObject {
   }
 
   QTemporaryDir dir_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TTestForm> form_;
 };
 
 CONTAPAROLE_GUI_TEST_MAIN(KeyboardTest)

@@ -65,12 +65,12 @@ TEST(BadFilesTest, LoadByTheByteRules) {
   for (const BadFileCase& c : cases) {
     TFakeForm form;
     form.Open(dir.Write("parole.txt", c.bytes));
-    EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), c.items) << c.name;
-    EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), c.items) << c.name;
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate],
+    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), c.items) << c.name;
+    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), c.items) << c.name;
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate],
               "Numero parole iniziali:" + std::to_string(c.items.size()))
         << c.name;
-    EXPECT_TRUE(form.messages.empty()) << c.name;
+    EXPECT_TRUE(form.window.messages.empty()) << c.name;
   }
 }
 
@@ -102,10 +102,10 @@ TEST(BadFilesTest, ExecutablesLoadAsWellFormedWordsInOrder) {
   for (const std::string path : {"/bin/ls", "/proc/self/exe"}) {
     TFakeForm form;
     form.Open(path);
-    const Words items = TFakeForm::ItemsOf(form.List_Parole_Ripetute);
-    EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), items) << path;
+    const Words items = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
+    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), items) << path;
     EXPECT_EQ(items, StoredWordsOf(path)) << path;
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate],
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate],
               "Numero parole iniziali:" + std::to_string(items.size()))
         << path;
     for (const std::string& item : items) {

@@ -78,13 +78,13 @@ TEST(ResourceLimitsTest, NoDescriptorLeftIsCode4AndTheNextLoadWorks) {
       EXPECT_EQ(e.ErrorCode, 4);
       EXPECT_STREQ(e.what(), "Too many open files");
     }
-    EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), (Words{"casa", "mare"}));
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:2");
+    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:2");
 
     ::close(taken.back());
     form.Open(file);
-    EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), (Words{"casa", "casa", "mare", "mare"}));
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
+    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "casa", "mare", "mare"}));
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
   });
 }
 
@@ -113,8 +113,8 @@ void LoadUnderMemoryLimit(const std::string& first, const std::string& second, d
                           long growthKb, bool mustFail) {
   TFakeForm form;
   form.Open(first);
-  const std::string loadedCaption = form.captions[TLabel::Lab_N_Parole_Caricate];
-  const Words before = TFakeForm::ItemsOf(form.List_Parole_Ripetute);
+  const std::string loadedCaption = form.window.captions[TLabel::Lab_N_Parole_Caricate];
+  const Words before = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
   rlimit saved{};
   ::getrlimit(RLIMIT_AS, &saved);
   SetAddressSpaceLimit(static_cast<rlim_t>(StatusKb("VmSize") + share * growthKb) * 1024);
@@ -131,23 +131,23 @@ void LoadUnderMemoryLimit(const std::string& first, const std::string& second, d
     EXPECT_TRUE(failed) << "the load fitted under the limit";
   }
   if (failed) {
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], loadedCaption);
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], loadedCaption);
   }
 
-  for (const TWordList* list : {&form.List_Parole_Singole, &form.List_Parole_Ripetute}) {
+  for (const TWordList* list : {&form.lists.List_Parole_Singole, &form.lists.List_Parole_Ripetute}) {
     const Words items = TFakeForm::ItemsOf(*list);
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), ListOrder));
     EXPECT_TRUE(std::includes(items.begin(), items.end(), before.begin(), before.end(), ListOrder));
   }
 
-  form.B_Elimina_doppioniClick();
-  const Words left = TFakeForm::ItemsOf(form.List_Parole_Singole);
+  form.commands.B_Elimina_doppioniClick();
+  const Words left = TFakeForm::ItemsOf(form.lists.List_Parole_Singole);
   EXPECT_EQ(std::adjacent_find(left.begin(), left.end()), left.end());
-  form.B_Conta_ripetizioniClick();
-  EXPECT_EQ(form.List_Conta_Parole_Ripetute.Count(), form.List_Parole_Singole.Count());
-  form.MenuItem4Click();
+  form.commands.B_Conta_ripetizioniClick();
+  EXPECT_EQ(form.lists.List_Conta_Parole_Ripetute.Count(), form.lists.List_Parole_Singole.Count());
+  form.commands.MenuItem4Click();
   form.Open(first);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), before);
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), before);
 }
 
 TEST(ResourceLimitsTest, AllocationFailureInALoadKeepsTheWordsAndTheListsWorkAfter) {
@@ -213,8 +213,8 @@ TEST(ResourceLimitsTest, AHalfGigabyteLineWithoutLettersLoadsInFlatMemory) {
     ::getrusage(RUSAGE_SELF, &before);
     form.Open(file);
     ::getrusage(RUSAGE_SELF, &after);
-    EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), Words{""});
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:1");
+    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), Words{""});
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:1");
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB of resident memory grown";
   });
 }

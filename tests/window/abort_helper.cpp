@@ -10,13 +10,15 @@
 
 #include "application.h"
 #include "form1.h"
+#include "word_lists.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   contaparole::TApplication application(argc, argv);
   if (argc != 2) return 2;
   const QString missing = QString::fromLocal8Bit(argv[1]);
-  contaparole::TForm1 form;
+  contaparole::TWordLists lists;  // made first: the window shows them until it goes
+  contaparole::TForm1 form(lists);
   form.show();
 
   QTimer poll;

@@ -4,9 +4,13 @@
 // switch as the program itself (QTEST_MAIN would force 96 dpi and bypass the
 // error trap).
 #include <QTest>
+#include <QStringList>
 #include <QtGlobal>
 
 #include "application.h"
+#include "form1.h"
+#include "word_list_box.h"
+#include "word_lists.h"
 
 #define CONTAPAROLE_GUI_TEST_MAIN(TestClass)                  \
   int main(int argc, char** argv) {                           \
@@ -23,4 +27,18 @@ inline bool ShowActive(QWidget* window) {
   if (!QTest::qWaitForWindowExposed(window)) return false;
   window->activateWindow();
   return QTest::qWaitForWindowActive(window);
+}
+
+// Form1 over word lists of its own: the lists, the first base, are made
+// before the window and go after it, as in the program.
+class TTestForm : public contaparole::TWordLists, public contaparole::TForm1 {
+ public:
+  TTestForm() : TForm1(static_cast<contaparole::TWordLists&>(*this)) {}
+};
+
+// The items of a list box, as the user reads them.
+inline QStringList ItemsOf(const contaparole::TWordListBox* box) {
+  QStringList items;
+  for (int row = 0; row < box->List().Count(); ++row) items << QString::fromStdString(box->List().Items(row));
+  return items;
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include "display_scaling.h"
@@ -78,7 +79,7 @@ class DisplayScalingTest : public QObject {
         ? Expected{{1076, 444}, 30, {180, 86, 288, 306}, {12, 84, 156, 38}, {12, 360}}
         : Expected{{717, 296}, 20, {120, 57, 192, 204}, {8, 56, 104, 25}, {8, 240}};
 
-    TForm1 form;
+    TTestForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect measured = XWindowGeometry(form.winId());
@@ -90,6 +91,14 @@ class DisplayScalingTest : public QObject {
     // Labels keep the size their text needs at this resolution.
     QCOMPARE(form.Label2->pos(), expected.label2);
     QCOMPARE(form.Label2->size(), form.Label2->sizeHint());
+    // Every caption fits inside its button's frame, in the user's font family and size.
+    for (const QPushButton* button : {form.B_Cancella_elemento, form.B_Elimina_doppioni, form.B_Conta_ripetizioni}) {
+      const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+      QVERIFY2(QFontMetricsF(button->font()).horizontalAdvance(button->text()) <= button->width() - 2 * (frame + 1),
+               qPrintable(button->text()));
+      QCOMPARE(button->font().family(), form.font().family());
+      QCOMPARE(button->font().pointSizeF(), form.font().pointSizeF());
+    }
   }
 };
 

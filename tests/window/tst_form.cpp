@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -19,7 +18,7 @@ class FormTest : public QObject {
 
  private slots:
   void init() {
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TTestForm>();
     QVERIFY(ShowActive(form_.get()));
   }
   void cleanup() { form_.reset(); }
@@ -101,12 +100,12 @@ class FormTest : public QObject {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, accessibleName);
-    auto* box = form_->centralWidget()->findChild<QListView*>(name);
+    auto* box = form_->centralWidget()->findChild<contaparole::TWordListBox*>(name);
     QVERIFY(box);
     QCOMPARE(box->geometry(), geometry);
     QCOMPARE(box->accessibleName(), accessibleName);
-    QCOMPARE(box->model()->rowCount(), 0);
-    QCOMPARE(box->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(box->List().Count(), 0);
+    QCOMPARE(box->List().ItemIndex(), -1);
   }
 
   void menu() {
@@ -176,7 +175,7 @@ class FormTest : public QObject {
   }
 
  private:
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TTestForm> form_;
 };
 
 CONTAPAROLE_GUI_TEST_MAIN(FormTest)

@@ -18,7 +18,7 @@ class MaintenanceTest : public QObject {
 
  private slots:
   void init() {
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TTestForm>();
     QVERIFY(ShowActive(form_.get()));
   }
   void cleanup() { form_.reset(); }
@@ -31,7 +31,6 @@ class MaintenanceTest : public QObject {
     QTest::mouseClick(form_->B_Cancella_elemento, Qt::LeftButton);
     QTRY_COMPARE(form_->List_Parole_Singole.Count(), 4);
     QCOMPARE(form_->List_Parole_Singole.ItemIndex(), -1);
-    QVERIFY(!form_->ListBox_Parole_Singole->selectionModel()->hasSelection());
 
     // At once again: nothing is selected any more.
     QCOMPARE(messageAfter([&] { QTest::mouseClick(form_->B_Cancella_elemento, Qt::LeftButton); }),
@@ -59,8 +58,6 @@ class MaintenanceTest : public QObject {
     QTRY_COMPARE(form_->List_Conta_Parole_Ripetute.Count(), 3);
     // The commands selected items in the left and middle lists.
     QVERIFY(form_->List_Parole_Singole.ItemIndex() >= 0);
-    QCOMPARE(form_->ListBox_Parole_Singole->currentIndex().row(),
-             form_->List_Parole_Singole.ItemIndex());
     QCOMPARE(form_->Label2->text(), QStringLiteral("Elemento n. :"));
     QCOMPARE(form_->Label3->text(), QStringLiteral("Elemento selezionato N.: "));
     QCOMPARE(form_->Label5->text(), QStringLiteral("Elemento selezionato N.: "));
@@ -69,8 +66,7 @@ class MaintenanceTest : public QObject {
 
  private:
   static void clickRow(TWordListBox* box, int row) {
-    QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
-                      box->visualRect(box->model()->index(row, 0)).center());
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->RowRect(row).center());
   }
   // The text of the message box that `action` brings up; closes it with OK.
   template <class Action>
@@ -86,7 +82,7 @@ class MaintenanceTest : public QObject {
     return text;
   }
 
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TTestForm> form_;
 };
 
 CONTAPAROLE_GUI_TEST_MAIN(MaintenanceTest)

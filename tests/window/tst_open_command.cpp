@@ -50,7 +50,7 @@ class OpenCommandTest : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TTestForm>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   }
@@ -64,13 +64,8 @@ class OpenCommandTest : public QObject {
     });
     form_->MenuItem2->trigger();
     QTRY_COMPARE(form_->Lab_N_Parole_Caricate->text(), QStringLiteral("Numero parole iniziali:3"));
-    for (auto* box : {form_->ListBox_Parole_Singole, form_->ListBox_Parole_Ripetute}) {
-      QAbstractItemModel* model = box->model();
-      QCOMPARE(model->rowCount(), 3);
-      QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("asa"));
-      QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("casa"));
-      QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("mare"));
-    }
+    for (auto* box : {form_->ListBox_Parole_Singole, form_->ListBox_Parole_Ripetute})
+      QCOMPARE(ItemsOf(box), (QStringList{"asa", "casa", "mare"}));
     QCOMPARE(form_->Lab_N_Parole_Caricate->size(), form_->Lab_N_Parole_Caricate->sizeHint());
   }
 
@@ -212,7 +207,7 @@ class OpenCommandTest : public QObject {
   }
 
   QTemporaryDir dir_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TTestForm> form_;
 };
 
 CONTAPAROLE_GUI_TEST_MAIN(OpenCommandTest)

@@ -1,8 +1,11 @@
-// The list boxes on screen: what raises the click notification, how the view
-// follows its TWordList, and the position readouts bound to the clicks.
+// The list boxes on screen: what raises the click notification, how the box
+// follows its TWordList, what it paints, what assistive technology reads, and
+// the position readouts bound to the clicks.
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "form1.h"
@@ -18,13 +21,15 @@ class WordListBoxTest : public QObject {
 
  private slots:
   void init() {
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TTestForm>();
     QVERIFY(ShowActive(form_.get()));
     box_ = form_->ListBox_Parole_Singole;
-    list().OnClick = [this] { ++clicks_; };
-    clicks_ = 0;
+    clicks_ = std::make_unique<QSignalSpy>(box_, &TWordListBox::Clicked);
   }
-  void cleanup() { form_.reset(); }
+  void cleanup() {
+    clicks_.reset();
+    form_.reset();
+  }
 
   void mouseClicks_data() {
     QTest::addColumn<int>("items");
@@ -45,9 +50,8 @@ class WordListBoxTest : public QObject {
     fill(items);
     if (selectedBefore >= 0) list().SetItemIndex(selectedBefore);
     QTest::mouseClick(box_->viewport(), Qt::LeftButton, {}, pointOf(clickedRow));
-    QCOMPARE(clicks_, 1);
+    QCOMPARE(clicks_->count(), 1);
     QCOMPARE(list().ItemIndex(), selectedAfter);
-    QCOMPARE(box_->currentIndex().row(), selectedAfter);
   }
 
   void navigationKeysMoveTheSelection() {
@@ -66,8 +70,8 @@ class WordListBoxTest : public QObject {
     for (const Step& step : steps) {
       QTest::keyClick(box_, step.key);
       if (step.selected >= 0) QCOMPARE(list().ItemIndex(), step.selected);
-      QCOMPARE(clicks_, step.clicks);
-      QCOMPARE(box_->currentIndex().row(), list().ItemIndex());
+      QCOMPARE(clicks_->count(), step.clicks);
+      QVERIFY(inSight(list().ItemIndex()));
     }
   }
 
@@ -77,7 +81,7 @@ class WordListBoxTest : public QObject {
     QTest::mousePress(box_->viewport(), Qt::LeftButton, {}, pointOf(1));
     QTest::mouseMove(box_->viewport(), QPoint(-30, -30));
     QTest::mouseRelease(box_->viewport(), Qt::LeftButton, {}, QPoint(-30, -30));
-    QCOMPARE(clicks_, 0);
+    QCOMPARE(clicks_->count(), 0);
     QCOMPARE(list().ItemIndex(), 1);
   }
 
@@ -86,7 +90,7 @@ class WordListBoxTest : public QObject {
     list().SetItemIndex(1);
     QTest::mouseClick(box_->viewport(), Qt::RightButton, {}, pointOf(3));
     QTest::mouseClick(box_->viewport(), Qt::MiddleButton, {}, pointOf(3));
-    QCOMPARE(clicks_, 0);
+    QCOMPARE(clicks_->count(), 0);
     QCOMPARE(list().ItemIndex(), 1);
   }
 
@@ -95,11 +99,11 @@ class WordListBoxTest : public QObject {
     box_->setFocus();
     QTest::keyClicks(box_, QStringLiteral("ca"));  // "c" finds "cane"; "ca" stays there
     QCOMPARE(list().ItemIndex(), 1);
-    QCOMPARE(clicks_, 1);
+    QCOMPARE(clicks_->count(), 1);
     QTest::qWait(QApplication::keyboardInputInterval() + 100);
     QTest::keyClicks(box_, QStringLiteral("n"));  // a new search: past "mare", "sole"
     QCOMPARE(list().ItemIndex(), 4);
-    QCOMPARE(clicks_, 2);
+    QCOMPARE(clicks_->count(), 2);
   }
 
   void scrollBarClickRaisesNothing() {
@@ -108,7 +112,7 @@ class WordListBoxTest : public QObject {
     QTRY_VERIFY(bar->isVisible());
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 30));
     QVERIFY(bar->value() > 0);
-    QCOMPARE(clicks_, 0);
+    QCOMPARE(clicks_->count(), 0);
     QCOMPARE(list().ItemIndex(), -1);
   }
 
@@ -118,69 +122,149 @@ class WordListBoxTest : public QObject {
     QTest::keyClick(form_->B_Cancella_elemento, Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box_));
     QCOMPARE(list().ItemIndex(), -1);
-    QVERIFY(!box_->currentIndex().isValid());
-    QCOMPARE(clicks_, 0);
+    QCOMPARE(clicks_->count(), 0);
   }
 
   void listChangesShowWithoutClicks() {
     fill(100);
-    list().SetItemIndex(80);
-    QCOMPARE(box_->currentIndex().row(), 80);
-    QVERIFY(box_->selectionModel()->isRowSelected(80));
-    QVERIFY(box_->viewport()->rect().intersects(box_->visualRect(box_->currentIndex())));
+    list().SetItemIndex(80);  // an assigned selection is scrolled into sight
+    QVERIFY(inSight(80));
+    QVERIFY(!inSight(0));
 
     list().Add("aaaa");  // lands first: the selection moves down with its item
     QCOMPARE(list().ItemIndex(), 81);
-    QCOMPARE(box_->currentIndex().row(), 81);
+    QCOMPARE(box_->verticalScrollBar()->maximum(), 101 - box_->RowsInSight());
 
     list().DeleteSelected();
-    QCOMPARE(box_->model()->rowCount(), 100);
-    QVERIFY(!box_->currentIndex().isValid());
-    QVERIFY(!box_->selectionModel()->hasSelection());
-
+    QCOMPARE(box_->verticalScrollBar()->maximum(), 100 - box_->RowsInSight());
     list().SetItemIndex(5);
+    QVERIFY(inSight(5));
     list().Clear();
-    QCOMPARE(box_->model()->rowCount(), 0);
-    QVERIFY(!box_->selectionModel()->hasSelection());
-    QCOMPARE(clicks_, 0);
+    QCOMPARE(box_->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(clicks_->count(), 0);
   }
 
   void resetKeepsTheScrollPosition() {
     fill(300);
     QScrollBar* bar = box_->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 100);
     bar->setValue(100);
     list().AddEntries(list().Entries());  // a reset: every word once more
-    QCOMPARE(box_->model()->rowCount(), 600);
-    QTRY_VERIFY(bar->maximum() > 400);
+    QCOMPARE(list().Count(), 600);
+    QCOMPARE(bar->maximum(), 600 - box_->RowsInSight());
     QCOMPARE(bar->value(), 100);
+    QCOMPARE(box_->TopRow(), 100);
+    QCOMPARE(box_->RowAt(0), 100);
+  }
+
+  void geometryIsComputedAtAnyCount() {
+    // One entry with two billion copies: nothing per row may be kept.
+    TWordList& big = form_->List_Parole_Ripetute;
+    TWordList one(big.SharedPool());
+    one.Add("casa");
+    std::vector<contaparole::TWordEntry> entries = one.Entries();
+    entries[0].copies = 2'000'000'000;
+    big.AddEntries(entries);
+    auto* box = form_->ListBox_Parole_Ripetute;
+    QCOMPARE(box->verticalScrollBar()->maximum(), 2'000'000'000 - box->RowsInSight());
+    big.SetItemIndex(1'999'999'999);
+    QCOMPARE(box->TopRow(), 2'000'000'000 - box->RowsInSight());
+    QCOMPARE(box->RowAt(box->RowRect(1'999'999'999).center().y()), 1'999'999'999);
+    const QImage shot = box->viewport()->grab().toImage();  // paints the rows in sight only
+    QVERIFY(!shot.isNull());
   }
 
   void horizontalScrollFollowsTheWidestItem() {
     QScrollBar* bar = box_->horizontalScrollBar();
     fill(3);
-    QTRY_COMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->maximum(), 0);
     const std::string wide(300, 'm');
     list().Add(wide);
-    QTRY_VERIFY(bar->maximum() > 0);
+    QVERIFY(bar->maximum() > 0);
     const int wideRange = bar->maximum();
-    // After a reset the widest is measured afresh, here to the same width.
+    // A reset that adds the same texts keeps it.
     list().AddEntries(list().Entries());
-    QTest::qWait(50);
     QCOMPARE(bar->maximum(), wideRange);
     // A removal never shrinks it; emptying the list does.
     list().SetItemIndex(list().Count() - 1);
     list().DeleteSelected();
-    QTest::qWait(50);
     QCOMPARE(bar->maximum(), wideRange);
     list().Clear();
     fill(2);
-    QTRY_COMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->maximum(), 0);
     // A reset that brings a wider text widens it.
     TWordList wider(list().SharedPool());
     wider.Add(wide + "mmm");
     list().AddEntries(wider.Entries());
-    QTRY_VERIFY(bar->maximum() > wideRange);
+    QVERIFY(bar->maximum() > wideRange);
+    // A count entry is as wide as its prefix and its word.
+    form_->List_Conta_Parole_Ripetute.Add("[ 003 ] " + wide);
+    QVERIFY(form_->ListBox_Conta_Parole_Ripetute->WidestText() > box_->WidestText() - 3 * 20);
+  }
+
+  void aLongWordIsPaintedWhereverItIsScrolled() {
+    // Two megabytes of letters and a marker at the very end: the characters
+    // in sight are found from their advances, wherever the bar stands.
+    std::string word(2'000'000, 'i');
+    word += "WWWWWWWWWWWWWWWWWWWW";
+    list().Add(word);
+    QScrollBar* bar = box_->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 1'000'000);
+    const QRect row = box_->RowRect(0);
+    const auto inkIn = [&](const QImage& image) {
+      int ink = 0;
+      for (int x = 0; x < image.width(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+          if (qGray(image.pixel(x, y)) < 128) ++ink;
+      return ink;
+    };
+    bar->setValue(bar->maximum());
+    const int atTheEnd = inkIn(box_->viewport()->grab().toImage());
+    bar->setValue(bar->maximum() / 2);
+    const int inTheMiddle = inkIn(box_->viewport()->grab().toImage());
+    QVERIFY(inTheMiddle > 0);          // thin i's
+    QVERIFY(atTheEnd > inTheMiddle);  // the wide W's
+  }
+
+  void assistiveTechnologyReadsRowsWithoutWalkingThem() {
+    for (const char* word : {"sole", "casa", "ape", "mare", "cane"}) list().Add(word);
+    list().SetItemIndex(3);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box_);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::List);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Parole singole"));
+    QCOMPARE(iface->childCount(), 5);
+    QStringList texts;
+    for (int i = 0; i < iface->childCount(); ++i) {
+      QAccessibleInterface* row = iface->child(i);
+      QCOMPARE(row->role(), QAccessible::ListItem);
+      QCOMPARE(row->state().selected, i == 3);
+      QCOMPARE(iface->indexOfChild(row), i);
+      QCOMPARE(row->parent(), iface);
+      texts << row->text(QAccessible::Name);
+    }
+    QCOMPARE(texts, (QStringList{"ape", "cane", "casa", "mare", "sole"}));
+    QVERIFY(iface->child(5) == nullptr);
+    QAccessibleTableInterface* table = iface->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->selectedRows(), QList<int>{3});
+    QCOMPARE(table->rowCount(), 5);
+
+    // A change of rows makes the old row interfaces stale.
+    QAccessibleInterface* first = iface->child(0);
+    QVERIFY(first->isValid());
+    list().Add("zebra");
+    QVERIFY(!first->isValid());
+    QCOMPARE(iface->child(5)->text(QAccessible::Name), QStringLiteral("zebra"));
+  }
+
+  void rowsAskedForAreNotKeptForever() {
+    fill(3000);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box_);
+    const QAccessible::Id firstId = QAccessible::uniqueId(iface->child(0));
+    QVERIFY(QAccessible::accessibleInterface(firstId));
+    for (int i = 1; i < 3000; ++i) QVERIFY(iface->child(i));
+    QCOMPARE(QAccessible::accessibleInterface(firstId), nullptr);
+    QCOMPARE(iface->child(2999)->text(QAccessible::Name), QStringLiteral("parola2999"));
   }
 
   void readoutsFollowTheClicks_data() {
@@ -196,7 +280,7 @@ class WordListBoxTest : public QObject {
     QFETCH(QString, labelName);
     QFETCH(QString, prefix);
     form_.reset();
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TTestForm>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     auto* box = form_->findChild<TWordListBox*>(listName);
@@ -209,8 +293,7 @@ class WordListBoxTest : public QObject {
     QTest::qWait(20);
     QCOMPARE(label->text(), initial);
 
-    QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
-                      box->visualRect(box->model()->index(0, 0)).center());
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->RowRect(0).center());
     QTRY_COMPARE(label->text(), prefix + "1");
     QCOMPARE(label->size(), label->sizeHint());
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
@@ -231,13 +314,13 @@ class WordListBoxTest : public QObject {
   // The centre of a row, or a point below the last item.
   QPoint pointOf(int row) {
     if (row < 0) return {10, box_->viewport()->height() - 5};
-    box_->scrollTo(box_->model()->index(row, 0));
-    return box_->visualRect(box_->model()->index(row, 0)).center();
+    return box_->RowRect(row).center();
   }
+  bool inSight(int row) const { return box_->viewport()->rect().contains(box_->RowRect(row)); }
 
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TTestForm> form_;
   TWordListBox* box_ = nullptr;
-  int clicks_ = 0;
+  std::unique_ptr<QSignalSpy> clicks_;
 };
 
 CONTAPAROLE_GUI_TEST_MAIN(WordListBoxTest)

@@ -2,7 +2,9 @@
 // allocation from now on fail, wherever it falls inside a command.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "fake_form.h"
@@ -45,7 +47,7 @@ TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
   for (long k = 0;; ++k) {
     TFakeForm form;
     form.Open(first);
-    const Words before = TFakeForm::ItemsOf(form.List_Parole_Ripetute);
+    const Words before = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
     allocationsBeforeFailure = k;
     try {
       form.Open(second);
@@ -54,8 +56,8 @@ TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
     }
     const bool failed = allocationsBeforeFailure == -1;
     allocationsBeforeFailure = -1;
-    const Words left = TFakeForm::ItemsOf(form.List_Parole_Singole);
-    const Words middle = TFakeForm::ItemsOf(form.List_Parole_Ripetute);
+    const Words left = TFakeForm::ItemsOf(form.lists.List_Parole_Singole);
+    const Words middle = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
     // Whatever failed, the two lists hold the same words: all of the new
     // file's or none.
     ASSERT_EQ(left, middle) << "failing allocation " << k;
@@ -66,6 +68,82 @@ TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
     }
   }
   EXPECT_GT(failures, 10);
+}
+
+
+// Writes down the notifications into fixed storage: recording allocates
+// nothing, so only the list's own allocations fail.
+class TRecordingObserver : public TWordListObserver {
+ public:
+  std::string Log() const { return std::string(log_.data(), size_); }
+
+  void BeforeReset() noexcept override { put('R'); }
+  void AfterReset(TResetKind, std::span<const TWordEntry>) noexcept override { put('r'); }
+  void BeforeInsert(int) noexcept override { put('I'); }
+  void AfterInsert(int) noexcept override { put('i'); }
+  void BeforeRemove(int) noexcept override { put('D'); }
+  void AfterRemove(int) noexcept override { put('d'); }
+  void SelectionChanged() noexcept override { put('s'); }
+
+ private:
+  void put(char c) noexcept {
+    if (size_ < log_.size()) log_[size_++] = c;
+  }
+  std::array<char, 16> log_{};
+  std::size_t size_ = 0;
+};
+
+struct TListChange {
+  const char* name;
+  std::function<void(TWordList&)> apply;
+  const char* notifications;  // what a change that succeeds tells the observer
+};
+
+TEST(AllocationFailureTest, EveryChangeIsWholeAndToldInPairsOrNotAtAll) {
+  // Enough words that a chunk is full and the next new word splits it.
+  std::vector<std::string> words;
+  for (int i = 0; i < 256; ++i) words.push_back("w" + std::to_string(1000 + i));
+  const TListChange changes[] = {
+      {"Add a new word", [](TWordList& l) { l.Add("w1100a"); }, "Ii"},
+      {"Add a copy", [](TWordList& l) { l.Add("w1100"); }, "Ii"},
+      {"Add splitting a chunk", [](TWordList& l) { l.Add("w1255a"); l.Add("w1255b"); }, "IiIi"},
+      {"DeleteSelected", [](TWordList& l) { l.DeleteSelected(); }, "Dds"},
+      {"KeepOneCopyEach", [](TWordList& l) { l.KeepOneCopyEach(); }, "Rr"},
+      {"AddEntries", [](TWordList& l) { l.AddEntries(l.Entries()); }, "Rr"},
+      {"Clear", [](TWordList& l) { l.Clear(); }, "Rr"},
+  };
+  for (const TListChange& change : changes) {
+    for (long k = 0;; ++k) {
+      TWordList list;
+      for (const std::string& w : words) list.Add(w);
+      list.Add("w1100");
+      list.SetItemIndex(7);
+      const Words before = TFakeForm::ItemsOf(list);
+      TRecordingObserver observer;
+      list.SetObserver(&observer);
+      allocationsBeforeFailure = k;
+      bool failed = false;
+      try {
+        change.apply(list);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      const bool reachedK = allocationsBeforeFailure == -1;
+      allocationsBeforeFailure = -1;
+      list.SetObserver(nullptr);
+      if (failed) {
+        // A change that ran out of memory told nothing of a change it did not
+        // finish (the two-word case may have finished its first word).
+        ASSERT_TRUE(observer.Log().empty() || observer.Log() == "Ii") << change.name << " at " << k;
+        if (observer.Log().empty()) {
+          ASSERT_EQ(TFakeForm::ItemsOf(list), before) << change.name << " at " << k;
+        }
+        continue;
+      }
+      ASSERT_EQ(observer.Log(), change.notifications) << change.name << " at " << k;
+      if (!reachedK) break;  // the change needed fewer allocations than k
+    }
+  }
 }
 
 }  // namespace

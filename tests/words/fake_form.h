@@ -8,8 +8,8 @@
 
 namespace contaparole::testing {
 
-// The commands with the window's services recorded instead of shown.
-class TFakeForm : public TWordCommands {
+// The window's services, recorded instead of shown.
+class TFakeServices : public TFormServices {
  public:
   std::map<TLabel, std::string> captions = [] {
     std::map<TLabel, std::string> initial;
@@ -24,19 +24,6 @@ class TFakeForm : public TWordCommands {
   std::string fileName;
   int refreshes = 0;
 
-  // Loads `path` through the dialog as the user would.
-  void Open(const std::string& path) {
-    dialogAnswers.push_back(path);
-    MenuItem2Click();
-  }
-
-  static std::vector<std::string> ItemsOf(const TWordList& list) {
-    std::vector<std::string> items;
-    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Items(i));
-    return items;
-  }
-
- protected:
   void SetCaption(TLabel label, const std::string& text) override { captions[label] = text; }
   void SetContaRipetizioniEnabled(bool enabled) override { contaRipetizioniEnabled = enabled; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -50,6 +37,25 @@ class TFakeForm : public TWordCommands {
   }
   std::string OpenDialogFileName() override { return fileName; }
   void Refresh() override { ++refreshes; }
+};
+
+// The commands over their lists, with the window faked.
+struct TFakeForm {
+  TWordLists lists;
+  TFakeServices window;
+  TWordCommands commands{lists, window};
+
+  // Loads `path` through the dialog as the user would.
+  void Open(const std::string& path) {
+    window.dialogAnswers.push_back(path);
+    commands.MenuItem2Click();
+  }
+
+  static std::vector<std::string> ItemsOf(const TWordList& list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Items(i));
+    return items;
+  }
 };
 
 }  // namespace contaparole::testing

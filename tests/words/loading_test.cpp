@@ -70,10 +70,10 @@ TEST(LoadingTest, LoadsEveryLineIntoBothListsAndSetsTheCounter) {
   TFakeForm form;
   form.Open(dir.Write("parole.txt", "mare\r\nCasa\r\n\xC3\x88\r\ncasa"));
   const Words expected{"", "asa", "casa", "mare"};
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), expected);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), expected);
-  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
-  EXPECT_TRUE(form.messages.empty());
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), expected);
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), expected);
+  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
+  EXPECT_TRUE(form.window.messages.empty());
 }
 
 TEST(LoadingTest, ASecondFileAddsToTheListsAndKeepsSelections) {
@@ -81,22 +81,22 @@ TEST(LoadingTest, ASecondFileAddsToTheListsAndKeepsSelections) {
   TFakeForm form;
   const std::string file = dir.Write("parole.txt", "casa\nmare\n");
   form.Open(file);
-  form.List_Parole_Singole.SetItemIndex(1);  // 'mare'
+  form.lists.List_Parole_Singole.SetItemIndex(1);  // 'mare'
   form.Open(file);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare"}));
-  EXPECT_EQ(form.List_Parole_Singole.ItemIndex(), 2);
-  EXPECT_EQ(form.List_Parole_Singole.Items(2), "mare");
-  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
-  EXPECT_FALSE(form.contaRipetizioniEnabled);
-  EXPECT_EQ(form.List_Conta_Parole_Ripetute.Count(), 0);
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare"}));
+  EXPECT_EQ(form.lists.List_Parole_Singole.ItemIndex(), 2);
+  EXPECT_EQ(form.lists.List_Parole_Singole.Items(2), "mare");
+  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
+  EXPECT_FALSE(form.window.contaRipetizioniEnabled);
+  EXPECT_EQ(form.lists.List_Conta_Parole_Ripetute.Count(), 0);
 }
 
 TEST(LoadingTest, CancelledDialogChangesNothing) {
   TFakeForm form;
-  form.MenuItem2Click();
-  EXPECT_EQ(form.messages, Words{"Operazione di apertura annullata"});
-  EXPECT_EQ(form.List_Parole_Ripetute.Count(), 0);
-  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
+  form.commands.MenuItem2Click();
+  EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 0);
+  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
 }
 
 int openErrorCode(const std::string& path) {
@@ -131,8 +131,8 @@ TEST(LoadingTest, OpenFailuresCarryTheirCodeAndMessage) {
       EXPECT_EQ(e.ErrorCode, c.code) << c.path;
       EXPECT_STREQ(e.what(), c.message) << c.path;
     }
-    EXPECT_EQ(form.List_Parole_Ripetute.Count(), 0);
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
+    EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 0);
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
   }
 }
 

@@ -65,9 +65,9 @@ TEST(ReadFailureTest, KeepsTheLinesReadClosesTheFileAndLeavesTheCounter) {
     EXPECT_STREQ(e.what(), "Unknown Run-Time error : 005");
   }
   bytesPerRead = 1 << 20;
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), (Words{"casa", "mare"}));
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), (Words{"casa", "mare"}));
-  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "mare"}));
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
+  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
   EXPECT_EQ(openDescriptors(), descriptors);
 }
 
@@ -80,8 +80,8 @@ TEST(ReadFailureTest, BrokenPipeIsTheEndOfTheData) {
   failureErrno = EPIPE;
   form.Open(file);
   bytesPerRead = 1 << 20;
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), (Words{"casa", "mare", "so"}));
-  EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:3");
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare", "so"}));
+  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:3");
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ Words repeat(const std::string& word, int times) { return Words(times, word); }
 
 TEST(ThinTest, EmptyListIsRefused) {
   TFakeForm form;
-  form.B_Elimina_doppioniClick();
-  EXPECT_EQ(form.messages, Words{"ListBox vuoto!"});
-  EXPECT_FALSE(form.contaRipetizioniEnabled);
-  EXPECT_EQ(form.captions[TLabel::Lab_Parole_Cancellate], "Numero parole eliminate: 0");
+  form.commands.B_Elimina_doppioniClick();
+  EXPECT_EQ(form.window.messages, Words{"ListBox vuoto!"});
+  EXPECT_FALSE(form.window.contaRipetizioniEnabled);
+  EXPECT_EQ(form.window.captions[TLabel::Lab_Parole_Cancellate], "Numero parole eliminate: 0");
 }
 
 TEST(ThinTest, LeavesOneCopyAndReportsTheCounters) {
@@ -53,14 +53,14 @@ TEST(ThinTest, LeavesOneCopyAndReportsTheCounters) {
     TTempDir dir;
     TFakeForm form;
     form.Open(dir.Write("f", lines(c.file)));
-    form.B_Elimina_doppioniClick();
-    EXPECT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), c.left);
-    EXPECT_EQ(form.List_Parole_Ripetute.Count(), static_cast<int>(c.file.size()));
-    EXPECT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:" + std::to_string(c.file.size()));
-    EXPECT_EQ(form.captions[TLabel::Lab_Parole_residue], c.residue);
-    EXPECT_EQ(form.captions[TLabel::Lab_Parole_Cancellate], c.deleted);
-    EXPECT_EQ(form.List_Parole_Singole.ItemIndex(), c.selected);
-    EXPECT_TRUE(form.contaRipetizioniEnabled);
+    form.commands.B_Elimina_doppioniClick();
+    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), c.left);
+    EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), static_cast<int>(c.file.size()));
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:" + std::to_string(c.file.size()));
+    EXPECT_EQ(form.window.captions[TLabel::Lab_Parole_residue], c.residue);
+    EXPECT_EQ(form.window.captions[TLabel::Lab_Parole_Cancellate], c.deleted);
+    EXPECT_EQ(form.lists.List_Parole_Singole.ItemIndex(), c.selected);
+    EXPECT_TRUE(form.window.contaRipetizioniEnabled);
   }
 }
 
@@ -68,31 +68,31 @@ TEST(ThinTest, SecondRunDeletesNothing) {
   TTempDir dir;
   TFakeForm form;
   form.Open(dir.Write("f", "casa\ncasa\nmare\n"));
-  form.B_Elimina_doppioniClick();
-  form.B_Elimina_doppioniClick();
-  EXPECT_EQ(form.captions[TLabel::Lab_Parole_Cancellate], "Numero parole cancellate: 0");
-  EXPECT_EQ(form.captions[TLabel::Lab_Parole_residue], "Numero parole residue: 2");
+  form.commands.B_Elimina_doppioniClick();
+  form.commands.B_Elimina_doppioniClick();
+  EXPECT_EQ(form.window.captions[TLabel::Lab_Parole_Cancellate], "Numero parole cancellate: 0");
+  EXPECT_EQ(form.window.captions[TLabel::Lab_Parole_residue], "Numero parole residue: 2");
 }
 
 TEST(CountTest, EmptyListIsRefused) {
   TFakeForm form;
-  form.B_Conta_ripetizioniClick();
-  EXPECT_EQ(form.messages, Words{"Elenco parole vuoto!"});
-  EXPECT_EQ(form.List_Conta_Parole_Ripetute.Count(), 0);
+  form.commands.B_Conta_ripetizioniClick();
+  EXPECT_EQ(form.window.messages, Words{"Elenco parole vuoto!"});
+  EXPECT_EQ(form.lists.List_Conta_Parole_Ripetute.Count(), 0);
 }
 
 TEST(CountTest, EntriesAreOrderedByCountThenWord) {
   TTempDir dir;
   TFakeForm form;
   form.Open(dir.Write("f", lines({"sole", "casa", "mare", "sole", "casa", "sole"})));
-  form.B_Elimina_doppioniClick();
-  form.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Conta_Parole_Ripetute),
+  form.commands.B_Elimina_doppioniClick();
+  form.commands.B_Conta_ripetizioniClick();
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 001 ] mare", "[ 002 ] casa", "[ 003 ] sole"}));
-  EXPECT_EQ(form.List_Parole_Singole.ItemIndex(), 2);
-  EXPECT_EQ(form.List_Parole_Ripetute.ItemIndex(), 5);
-  form.B_Conta_ripetizioniClick();  // every run appends a full set
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Conta_Parole_Ripetute),
+  EXPECT_EQ(form.lists.List_Parole_Singole.ItemIndex(), 2);
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.ItemIndex(), 5);
+  form.commands.B_Conta_ripetizioniClick();  // every run appends a full set
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 001 ] mare", "[ 001 ] mare", "[ 002 ] casa", "[ 002 ] casa", "[ 003 ] sole",
                    "[ 003 ] sole"}));
 }
@@ -105,9 +105,9 @@ TEST(CountTest, LargeCountsAreShownInFullAndStayInOrder) {
   TTempDir dir;
   TFakeForm form;
   form.Open(dir.Write("f", lines(file)));
-  form.B_Elimina_doppioniClick();
-  form.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Conta_Parole_Ripetute),
+  form.commands.B_Elimina_doppioniClick();
+  form.commands.B_Conta_ripetizioniClick();
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 002 ] ", "[ 999 ] ape", "[ 1000 ] mare", "[ 1234 ] casa"}));
 }
 
@@ -115,8 +115,8 @@ TEST(CountTest, AWordLeftTwiceGetsItsTrueCountTwice) {
   TTempDir dir;
   TFakeForm form;
   form.Open(dir.Write("f", "casa\ncasa\n"));
-  form.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.List_Conta_Parole_Ripetute), (Words{"[ 002 ] casa", "[ 002 ] casa"}));
+  form.commands.B_Conta_ripetizioniClick();
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute), (Words{"[ 002 ] casa", "[ 002 ] casa"}));
 }
 
 // The commands as a deliberately plain model: sorted vectors, one item at a
@@ -187,36 +187,36 @@ TEST(CommandsTest, MatchAPlainModelOverRandomSessions) {
         form.Open(dir.Write("f", lines(words)));
         plain.Load(words);
       } else if (op < 5) {
-        form.B_Elimina_doppioniClick();
+        form.commands.B_Elimina_doppioniClick();
         plain.Thin();
       } else if (op < 7) {
         if (plain.countEnabled) {
-          form.B_Conta_ripetizioniClick();
+          form.commands.B_Conta_ripetizioniClick();
           plain.Count();
         }
       } else if (op < 9) {
         if (!plain.left.items.empty() && pick(0, 1)) {
           const int i = pick(0, static_cast<int>(plain.left.items.size()) - 1);
-          form.List_Parole_Singole.SetItemIndex(i);
+          form.lists.List_Parole_Singole.SetItemIndex(i);
           plain.left.selected = i;
         }
-        form.B_Cancella_elementoClick();
+        form.commands.B_Cancella_elementoClick();
         plain.DeleteWord();
       } else {
-        form.MenuItem4Click();
+        form.commands.MenuItem4Click();
         plain.ClearAll();
       }
-      ASSERT_EQ(TFakeForm::ItemsOf(form.List_Parole_Singole), plain.left.items);
-      ASSERT_EQ(TFakeForm::ItemsOf(form.List_Parole_Ripetute), plain.middle.items);
-      ASSERT_EQ(TFakeForm::ItemsOf(form.List_Conta_Parole_Ripetute), plain.right.items);
-      ASSERT_EQ(form.List_Parole_Singole.ItemIndex(), plain.left.selected);
-      ASSERT_EQ(form.List_Parole_Ripetute.ItemIndex(), plain.middle.selected);
-      ASSERT_EQ(form.List_Conta_Parole_Ripetute.ItemIndex(), plain.right.selected);
-      ASSERT_EQ(form.captions[TLabel::Lab_N_Parole_Caricate], plain.loaded);
-      ASSERT_EQ(form.captions[TLabel::Lab_Parole_Cancellate], plain.deleted);
-      ASSERT_EQ(form.captions[TLabel::Lab_Parole_residue], plain.residue);
-      ASSERT_EQ(form.contaRipetizioniEnabled, plain.countEnabled);
-      ASSERT_EQ(form.messages, plain.messages);
+      ASSERT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), plain.left.items);
+      ASSERT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), plain.middle.items);
+      ASSERT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute), plain.right.items);
+      ASSERT_EQ(form.lists.List_Parole_Singole.ItemIndex(), plain.left.selected);
+      ASSERT_EQ(form.lists.List_Parole_Ripetute.ItemIndex(), plain.middle.selected);
+      ASSERT_EQ(form.lists.List_Conta_Parole_Ripetute.ItemIndex(), plain.right.selected);
+      ASSERT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], plain.loaded);
+      ASSERT_EQ(form.window.captions[TLabel::Lab_Parole_Cancellate], plain.deleted);
+      ASSERT_EQ(form.window.captions[TLabel::Lab_Parole_residue], plain.residue);
+      ASSERT_EQ(form.window.contaRipetizioniEnabled, plain.countEnabled);
+      ASSERT_EQ(form.window.messages, plain.messages);
     }
   }
 }

@@ -71,18 +71,17 @@ TEST(WordListTest, ClearEmptiesTheListAndTheSelection) {
   EXPECT_EQ(list.ItemIndex(), -1);
 }
 
-TEST(WordListTest, OperationsRaiseNoClickNotification) {
+TEST(WordListTest, FindsTheFirstItemNotBeforeAText) {
   TWordList list;
-  int clicks = 0;
-  list.OnClick = [&] { ++clicks; };
-  list.Add("casa");
-  list.Add("mare");
-  list.SetItemIndex(1);
-  list.DeleteSelected();
-  list.Clear();
-  EXPECT_EQ(clicks, 0);
-  list.Click();
-  EXPECT_EQ(clicks, 1);
+  for (const char* w : {"sole", "casa", "ape", "mare", "cane", "casa", "àncora"}) list.Add(w);
+  // àncora ape cane casa casa mare sole
+  const struct {
+    const char* text;
+    int index;
+  } cases[] = {{"", 0}, {"a", 0}, {"ap", 1}, {"c", 2}, {"ca", 2}, {"cas", 3},
+               {"casa", 3}, {"casaa", 5}, {"n", 6}, {"sole", 6}, {"z", 7}};
+  for (const auto& c : cases) EXPECT_EQ(list.IndexOfFirstNotBefore(c.text), c.index) << c.text;
+  EXPECT_EQ(TWordList().IndexOfFirstNotBefore("x"), 0);
 }
 
 TEST(WordListTest, RejectsIndicesOutsideTheList) {

@@ -1,0 +1,253 @@
+// contaparole-window-bench: the real window, driven through the steps of
+// contaparole-bench, reporting for each step how long the command took, how
+// long until the event loop was idle again, and how long a paint of each list
+// takes afterwards; then the process's peak memory.
+//
+// It runs on any Qt platform; without a display use -platform offscreen (or
+// QT_QPA_PLATFORM=offscreen).  The file dialog "confirms" each FILE in turn.
+
+#include <sys/resource.h>
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "form1.h"
+#include "word_list_box.h"
+
+#ifndef CONTAPAROLE_FORM_OWNS_LISTS
+#include "word_lists.h"
+#endif
+
+namespace {
+
+using contaparole::TForm1;
+using contaparole::TWordList;
+using contaparole::TWordListBox;
+
+const char kUsage[] =
+    "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,clear]\n"
+    "                                [--json] FILE...\n"
+    "  load      \"Apri\" on every FILE in turn\n"
+    "  thin      \"Elimina doppioni\"\n"
+    "  count     \"Conta ripetizioni\" (skipped while its button is disabled)\n"
+    "  click     a mouse click on the middle item of the left list\n"
+    "  delete    \"Cancella elemento\" on the item selected then\n"
+    "  pagedown  Page Down in the middle list\n"
+    "  end       End in the middle list\n"
+    "  right     every list scrolled to its right end\n"
+    "  clear     \"Cancella ListBox\"\n";
+
+#ifdef CONTAPAROLE_FORM_OWNS_LISTS
+// The window as it was when it owned its lists.
+class TBenchForm : public TForm1 {
+ public:
+  TWordList& Left() { return List_Parole_Singole; }
+  TWordList& Middle() { return List_Parole_Ripetute; }
+#else
+// The lists made first, as the program does.
+struct TBenchLists {
+  contaparole::TWordLists lists;
+};
+class TBenchForm : private TBenchLists, public TForm1 {
+ public:
+  TBenchForm() : TForm1(lists) {}
+  TWordList& Left() { return lists.List_Parole_Singole; }
+  TWordList& Middle() { return lists.List_Parole_Ripetute; }
+#endif
+  std::vector<std::string> files;
+
+ private:
+  // The dialog "confirms" the next file without showing itself.
+  bool ExecuteOpenDialog() override {
+    if (next_ >= files.size()) return false;
+    fileName_ = files[next_++];
+    return true;
+  }
+  std::string OpenDialogFileName() override { return fileName_; }
+  std::size_t next_ = 0;
+  std::string fileName_;
+};
+
+struct TStepFigures {
+  std::string step;
+  double commandMs = 0, idleMs = 0;
+  double paintMs[3] = {0, 0, 0};
+  long rssMb = 0;  // resident after the step
+};
+
+double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+// Runs what `start` set off: the queued command first (timed on its own),
+// then the event loop until it is about to wait for input.
+void RunToIdle(const std::function<void()>& start, TStepFigures& figures) {
+  QElapsedTimer timer;
+  timer.start();
+  start();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  figures.commandMs = Ms(timer);
+  QEventLoop loop;
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  const auto idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] { loop.quit(); });
+  loop.exec();
+  QObject::disconnect(idle);
+  figures.idleMs = Ms(timer);
+}
+
+QPoint CentreOf(TWordListBox* box, int row) {
+#ifdef CONTAPAROLE_FORM_OWNS_LISTS
+  return box->visualRect(box->model()->index(row, 0)).center();
+#else
+  return box->RowRect(row).center();
+#endif
+}
+
+void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
+  if (step == "load") {
+    for (std::size_t i = 0; i < form.files.size(); ++i) {
+      TStepFigures one;
+      RunToIdle([&] { form.MenuItem2->trigger(); }, one);
+      figures.commandMs += one.commandMs;
+      figures.idleMs += one.idleMs;
+    }
+  } else if (step == "thin") {
+    RunToIdle([&] { form.B_Elimina_doppioni->click(); }, figures);
+  } else if (step == "count") {
+    if (form.B_Conta_ripetizioni->isEnabled()) RunToIdle([&] { form.B_Conta_ripetizioni->click(); }, figures);
+  } else if (step == "click") {
+    TWordList& left = form.Left();
+    if (left.Count() > 0) {
+      // Scrolled into sight first, as a user would; then clicked.
+      left.SetItemIndex(left.Count() / 2);
+      QCoreApplication::processEvents();
+      const QPoint at = CentreOf(form.ListBox_Parole_Singole, left.Count() / 2);
+      RunToIdle([&] { QTest::mouseClick(form.ListBox_Parole_Singole->viewport(), Qt::LeftButton, {}, at); }, figures);
+    }
+  } else if (step == "delete") {
+    RunToIdle([&] { form.B_Cancella_elemento->click(); }, figures);
+  } else if (step == "right") {
+    RunToIdle([&] {
+      for (TWordListBox* box : {form.ListBox_Parole_Singole, form.ListBox_Parole_Ripetute, form.ListBox_Conta_Parole_Ripetute})
+        box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+    }, figures);
+  } else if (step == "pagedown" || step == "end") {
+    form.ListBox_Parole_Ripetute->setFocus();
+    const Qt::Key key = step == "end" ? Qt::Key_End : Qt::Key_PageDown;
+    RunToIdle([&] { QTest::keyClick(form.ListBox_Parole_Ripetute, key); }, figures);
+  } else {
+    RunToIdle([&] { form.MenuItem4->trigger(); }, figures);
+  }
+  TWordListBox* boxes[] = {form.ListBox_Parole_Singole, form.ListBox_Parole_Ripetute,
+                           form.ListBox_Conta_Parole_Ripetute};
+  for (int i = 0; i < 3; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    boxes[i]->viewport()->repaint();
+    figures.paintMs[i] = Ms(timer);
+  }
+}
+
+long PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_maxrss + 512) / 1024;
+}
+
+long RssMegabytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return (resident * 4096 + (1 << 19)) >> 20;
+}
+
+bool ParseSteps(const std::string& text, std::vector<std::string>& steps) {
+  static const std::vector<std::string> known{"load",     "thin", "count", "click", "delete",
+                                              "pagedown", "end",  "right", "clear"};
+  steps.clear();
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', from);
+    const std::string step = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (std::find(known.begin(), known.end(), step) == known.end()) return false;
+    if (std::find(steps.begin(), steps.end(), step) != steps.end()) return false;
+    steps.push_back(step);
+    if (comma == std::string::npos) return true;
+    from = comma + 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  contaparole::TApplication application(argc, argv);  // takes Qt's own options (-platform)
+  std::vector<std::string> steps{"load"};
+  std::vector<std::string> files;
+  bool json = false;
+  const QStringList args = QCoreApplication::arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    const std::string arg = args[i].toStdString();
+    if (arg == "--json") {
+      json = true;
+    } else if (arg == "--steps" && i + 1 < args.size()) {
+      if (!ParseSteps(args[++i].toStdString(), steps)) files.clear(), i = static_cast<int>(args.size());
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fputs(kUsage, stderr);
+      return 2;
+    } else {
+      files.push_back(QFile::encodeName(args[i]).toStdString());
+    }
+  }
+  if (files.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  // Never freed, as in contaparole-bench: tearing down millions of items is
+  // not a step.
+  static TBenchForm* const form = new TBenchForm;
+  form->files = files;
+  form->show();
+  QTest::qWaitForWindowExposed(form);
+  QCoreApplication::processEvents();
+  const long startRss = RssMegabytes();
+
+  std::vector<TStepFigures> figures;
+  for (const std::string& step : steps) {
+    figures.push_back({step});
+    RunStep(*form, step, figures.back());
+    figures.back().rssMb = RssMegabytes();
+    if (!json) {
+      const TStepFigures& f = figures.back();
+      std::printf("%s command %.3f ms idle %.3f ms paint %.3f %.3f %.3f ms rss %ld MB\n", step.c_str(),
+                  f.commandMs, f.idleMs, f.paintMs[0], f.paintMs[1], f.paintMs[2], f.rssMb);
+      std::fflush(stdout);
+    }
+  }
+  if (json) {
+    std::printf("{\"steps\": [");
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      const TStepFigures& f = figures[i];
+      std::printf("%s{\"step\": \"%s\", \"command_ms\": %.3f, \"idle_ms\": %.3f, "
+                  "\"paint_ms\": {\"left\": %.3f, \"middle\": %.3f, \"right\": %.3f}, \"rss_mb\": %ld}",
+                  i ? ", " : "", f.step.c_str(), f.commandMs, f.idleMs, f.paintMs[0], f.paintMs[1],
+                  f.paintMs[2], f.rssMb);
+    }
+    std::printf("], \"start_rss_mb\": %ld, \"peak_rss_mb\": %ld}\n", startRss, PeakRssMegabytes());
+  } else {
+    std::printf("start RSS %ld MB\npeak RSS %ld MB\n", startRss, PeakRssMegabytes());
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,101 @@
+// A load that runs out of memory while list boxes watch the lists: operator
+// new is replaced so that the k-th allocation from the start of the load
+// fails, wherever it falls: in the core before the lists change (nothing
+// changes), or in the boxes while they follow the change (the lists have the
+// words; the boxes catch up when they paint next).  Either way both lists
+// hold the same words and the boxes show them right.
+#include <QScrollBar>
+#include <QTest>
+#include <cstdlib>
+#include <new>
+
+#include "fake_form.h"
+#include "gui_test_main.h"
+#include "temp_file.h"
+#include "text_widths.h"
+#include "word_list_box.h"
+
+// malloc and free pair up here; GCC cannot see that through the replacement.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+long allocationsBeforeFailure = -1;  // -1: never fail
+}
+
+void* operator new(std::size_t size) {
+  if (allocationsBeforeFailure == 0) {
+    allocationsBeforeFailure = -1;
+    throw std::bad_alloc();
+  }
+  if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+using contaparole::TTextWidths;
+using contaparole::TWordListBox;
+using contaparole::testing::TFakeForm;
+using contaparole::testing::TTempDir;
+
+class AllocationFailureTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aLoadGivesBothListsTheWordsOrNeitherWithBoxesAttached() {
+    TTempDir dir;
+    const std::string first = dir.Write("prima.txt", "casa\nmare\nsole\n");
+    std::string many;
+    for (int i = 0; i < 600; ++i)
+      many += "parola" + std::string(1, static_cast<char>('a' + i % 26)) + std::string(i / 26 + 1, 'z') + "\n";
+    const std::string second = dir.Write("seconda.txt", many);
+    QWidget window;
+    window.resize(500, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    int failures = 0;
+    for (long k = 0;; ++k) {
+      TFakeForm form;
+      auto widths = std::make_shared<TTextWidths>(*form.lists.Pool, window.font());
+      TWordListBox left(form.lists.List_Parole_Singole, widths, &window);
+      TWordListBox middle(form.lists.List_Parole_Ripetute, widths, &window);
+      left.setGeometry(0, 0, 200, 200);
+      middle.setGeometry(250, 0, 200, 200);
+      left.show();
+      middle.show();
+      form.Open(first);
+      const QStringList before = ItemsOf(&middle);
+
+      allocationsBeforeFailure = k;
+      try {
+        form.Open(second);
+      } catch (const std::bad_alloc&) {
+        ++failures;
+      }
+      const bool reachedK = allocationsBeforeFailure == -1;
+      allocationsBeforeFailure = -1;
+
+      const QStringList items = ItemsOf(&middle);
+      QCOMPARE(ItemsOf(&left), items);
+      QVERIFY2(items == before || items.size() == 603, qPrintable(QString::number(k)));
+      // Whatever the boxes missed, they show the lists once painted.
+      left.viewport()->repaint();
+      middle.viewport()->repaint();
+      TWordListBox fresh(form.lists.List_Parole_Ripetute, widths, &window);
+      fresh.setGeometry(middle.geometry());
+      fresh.show();
+      QCOMPARE(middle.WidestText(), fresh.WidestText());
+      for (const TWordListBox* box : {&left, &middle}) {
+        const QScrollBar* bar = box->verticalScrollBar();
+        QCOMPARE(bar->maximum(), std::max(0, int(items.size()) - bar->pageStep()));
+      }
+      if (!reachedK) break;  // the load needed fewer allocations than k: every one was hit
+    }
+    QVERIFY(failures > 10);
+  }
+};
+
+CONTAPAROLE_GUI_TEST_MAIN(AllocationFailureTest)
+#include "tst_allocation_failure.moc"

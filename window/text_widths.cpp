@@ -1,0 +1,187 @@
+#include "text_widths.h"
+
+#include <algorithm>
+
+namespace contaparole {
+
+namespace {
+
+// Decodes the character at text[i] and moves i past it.  The lists hold
+// well-formed UTF-8; a stray byte still counts as one replacement character.
+char32_t nextCharacter(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || i + length > text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t c = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
+  i += length;
+  return c;
+}
+
+}  // namespace
+
+TTextWidths::TTextWidths(const TTextPool& pool, const QFont& font)
+    : pool_(pool), metrics_(font), basicPlane_(0x10000, -1), poolGeneration_(pool.Generation()) {}
+
+void TTextWidths::SetFont(const QFont& font) {
+  metrics_ = QFontMetrics(font);
+  lastPrefix_ = {};
+  std::fill(basicPlane_.begin(), basicPlane_.end(), -1);
+  otherPlanes_.clear();
+  std::vector<std::uint32_t>().swap(wordWidths_);
+  longTexts_.clear();
+}
+
+int TTextWidths::advance(char32_t c) {
+  if (c < basicPlane_.size()) {
+    int& known = basicPlane_[c];
+    if (known < 0) known = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
+    return known;
+  }
+  auto [it, added] = otherPlanes_.try_emplace(c, 0);
+  if (added) it->second = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
+  return it->second;
+}
+
+std::int64_t TTextWidths::measure(std::string_view text) {
+  std::int64_t width = 0;
+  for (std::size_t i = 0; i < text.size();) width += advance(nextCharacter(text, i));
+  return width;
+}
+
+void TTextWidths::followPool() {
+  // After the pool was cleared its ids name other texts.
+  if (pool_.Generation() == poolGeneration_) return;
+  std::vector<std::uint32_t>().swap(wordWidths_);
+  longTexts_.clear();
+  poolGeneration_ = pool_.Generation();
+}
+
+const TTextWidths::TCheckpoints* TTextWidths::checkpointsOf(TTextId id) const {
+  for (const TCheckpoints& c : longTexts_)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+std::int64_t TTextWidths::measureWord(TTextId id) {
+  const std::string_view text = pool_.View(id);
+  if (text.size() <= kCheckpointBytes) return measure(text);
+  // One walk gives the width and the checkpoints.
+  TCheckpoints points{id, {}, {}};
+  const std::size_t count = text.size() / kCheckpointBytes + 1;
+  points.x.reserve(count);
+  points.byte.reserve(count);
+  std::int64_t width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (i >= points.x.size() * kCheckpointBytes) {
+      points.x.push_back(width);
+      points.byte.push_back(i);
+    }
+    width += advance(nextCharacter(text, i));
+  }
+  if (longTexts_.size() == kLongTexts) longTexts_.pop_back();
+  longTexts_.push_front(std::move(points));
+  return width;
+}
+
+std::int64_t TTextWidths::wordWidth(TTextId id) {
+  followPool();
+  if (id >= wordWidths_.size()) {
+    // Every text that came since, in the pool's order.
+    const std::size_t from = wordWidths_.size();
+    wordWidths_.resize(std::max<std::size_t>(pool_.Size(), id + 1), kUnknown);
+    for (std::size_t next = from; next < wordWidths_.size(); ++next) {
+      const std::int64_t width = measureWord(static_cast<TTextId>(next));
+      if (width < kUnknown) wordWidths_[next] = static_cast<std::uint32_t>(width);
+    }
+  }
+  if (wordWidths_[id] != kUnknown) return wordWidths_[id];
+  return measureWord(id);
+}
+
+std::int64_t TTextWidths::prefixWidth(std::uint32_t count) {
+  // A count list is ordered by count: runs of one count are the rule.
+  if (count == lastPrefix_.count) return lastPrefix_.width;
+  // "[ " + at least three digits + " ] ", without building the text.
+  std::int64_t width = 2 * advance(U' ') + advance(U'[') + advance(U']') + advance(U' ');
+  int digits = 0;
+  for (std::uint32_t rest = count; rest > 0 || digits < 3; rest /= 10, ++digits)
+    width += advance(static_cast<char32_t>(U'0' + rest % 10));
+  lastPrefix_ = {count, width};
+  return width;
+}
+
+std::int64_t TTextWidths::Width(const TWordList&, const TWordEntry& entry) {
+  const std::int64_t word = wordWidth(entry.text);
+  if (entry.count == kNoCount) return word;
+  return prefixWidth(entry.count) + word;
+}
+
+TTextWidths::TSlice TTextWidths::Slice(const TWordList& list, const TWordEntry& entry,
+                                       std::int64_t left, std::int64_t right) {
+  TSlice slice;
+  if (right <= left) return slice;
+  bool started = false;
+  std::int64_t x = 0;
+  // Appends the characters of `text` from byte `from` (starting at x) that
+  // overlap [left, right); false once past `right`.
+  const auto take = [&](std::string_view text, std::size_t from) {
+    std::size_t begin = from;
+    std::size_t i = from;
+    while (i < text.size()) {
+      if (x >= right) break;
+      const std::size_t at = i;
+      const std::int64_t next = x + advance(nextCharacter(text, i));
+      if (!started) {
+        if (next > left) {
+          started = true;
+          slice.x = x;
+          begin = at;
+        }
+      }
+      x = next;
+    }
+    if (started) slice.text += QString::fromUtf8(text.data() + begin, static_cast<qsizetype>(i - begin));
+    return x < right;
+  };
+
+  const std::string prefix = list.PrefixOf(entry);
+  if (!prefix.empty()) {
+    const std::int64_t before = measure(prefix);
+    if (left < before) {
+      if (!take(prefix, 0)) return slice;
+    }
+    x = before;
+  }
+  const std::string_view word = list.WordOf(entry);
+  std::size_t from = 0;
+  if (!started && word.size() > kCheckpointBytes) {
+    wordWidth(entry.text);  // makes the checkpoints when it measures
+    const TCheckpoints* points = checkpointsOf(entry.text);
+    if (!points) {
+      // Measured earlier and since pushed out: measure again for them.
+      measureWord(entry.text);
+      points = checkpointsOf(entry.text);
+    }
+    if (points) {
+      const std::int64_t wordLeft = left - x;
+      const auto k = std::upper_bound(points->x.begin(), points->x.end(), wordLeft) - points->x.begin();
+      if (k > 0) {
+        x += points->x[k - 1];
+        from = points->byte[k - 1];
+      }
+    }
+  }
+  take(word, from);
+  return slice;
+}
+
+}  // namespace contaparole

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text_pool.h"
+#include "word_list.h"
+
+namespace contaparole {
+
+// Widths of the lists' texts in pixels, as the sum of their characters'
+// advances, never by laying out a whole text: a text of megabytes would
+// take seconds to shape.
+//
+// Each character is asked of the font once.  Each pooled text is measured
+// once and its width kept by its id, so a word that two lists share costs one
+// measurement; a count entry is its prefix plus its word.  Texts are measured
+// in the pool's order, all that came since the last time at once: the pool
+// lies in memory in that order, so the walk streams instead of jumping.  A long
+// text also keeps, while it is among the last few measured, the position of
+// every kCheckpointBytes-th byte, so that the characters in sight are found
+// without walking the text from its start.
+//
+// Memory: 4 bytes per pooled text, plus the checkpoints of a few long texts.
+class TTextWidths {
+ public:
+  TTextWidths(const TTextPool& pool, const QFont& font);
+
+  // Forgets every width; the next ones are measured with `font`.
+  void SetFont(const QFont& font);
+
+  // The width of an item's text (count prefix and word).
+  std::int64_t Width(const TWordList& list, const TWordEntry& entry);
+
+  // The characters of an item's text that overlap the pixels [left, right)
+  // of the text, and where the first of them starts.
+  struct TSlice {
+    QString text;
+    std::int64_t x = 0;
+  };
+  TSlice Slice(const TWordList& list, const TWordEntry& entry, std::int64_t left, std::int64_t right);
+
+ private:
+  static constexpr std::size_t kCheckpointBytes = 4096;
+  static constexpr std::size_t kLongTexts = 8;
+  struct TCheckpoints {
+    TTextId id;
+    std::vector<std::int64_t> x;  // x[k]: where the character at or after byte k * kCheckpointBytes starts
+    std::vector<std::size_t> byte;  // that character's byte
+  };
+
+  int advance(char32_t c);
+  std::int64_t measure(std::string_view text);
+  std::int64_t prefixWidth(std::uint32_t count);
+  std::int64_t wordWidth(TTextId id);
+  std::int64_t measureWord(TTextId id);
+  const TCheckpoints* checkpointsOf(TTextId id) const;
+  void followPool();
+
+  const TTextPool& pool_;
+  QFontMetrics metrics_;
+  std::vector<int> basicPlane_;  // -1: not asked yet
+  std::unordered_map<char32_t, int> otherPlanes_;
+  static constexpr std::uint32_t kUnknown = UINT32_MAX;
+  std::vector<std::uint32_t> wordWidths_;  // by text id; kUnknown: too wide to keep, measured each time
+  std::uint64_t poolGeneration_;
+  std::deque<TCheckpoints> longTexts_;  // newest first
+  struct {
+    std::uint32_t count = kNoCount;
+    std::int64_t width = 0;
+  } lastPrefix_;
+};
+
+}  // namespace contaparole
