@@ -11,23 +11,27 @@
 
 #include "headless_form.h"
 #include "json_output.h"
+#include "road_phases.h"
 
 namespace {
 
 using contaparole::THeadlessForm;
 
 const char kUsage[] =
-    "usage: contaparole-bench [--steps load,thin,count,click,delete,clear] [--json] FILE...\n"
+    "usage: contaparole-bench [--steps load,thin,count,click,delete,clear] [--json] [--phases] FILE...\n"
     "  load    \"Apri\" on every FILE in turn\n"
     "  thin    \"Elimina doppioni\"\n"
     "  count   \"Conta ripetizioni\" (skipped while its button is disabled)\n"
     "  click   a click on the middle item of the left list (its readout)\n"
     "  delete  \"Cancella elemento\" on the item selected then\n"
-    "  clear   \"Cancella ListBox\"\n";
+    "  clear   \"Cancella ListBox\"\n"
+    "  --phases  also prints time, page faults and peak RSS per phase of the road\n"
+    "            (read, filter, intern, sort, lists, thin, count)\n";
 
 struct TOptions {
   std::vector<std::string> steps{"load"};
   bool json = false;
+  bool phases = false;
   std::vector<std::string> files;
 };
 
@@ -53,6 +57,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     const std::string_view arg = argv[i];
     if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--phases") {
+      options.phases = true;
     } else if (arg == "--steps" && i + 1 < argc) {
       if (!ParseSteps(argv[++i], options.steps)) return false;
     } else if (arg.rfind("--steps=", 0) == 0) {
@@ -103,6 +109,8 @@ int main(int argc, char** argv) {
   // Never freed: tearing down millions of items is not part of any step,
   // and the process ends right after.  Held by a static, it is no leak.
   static THeadlessForm* const form = new THeadlessForm;
+  static contaparole::TRoadPhaseTotals phases;
+  if (options.phases) contaparole::gRoadPhases = &phases;
   for (const std::string& step : options.steps) {
     const auto start = std::chrono::steady_clock::now();
     RunStep(*form, step, options.files);
@@ -118,6 +126,12 @@ int main(int argc, char** argv) {
     contaparole::WriteFormJson(*form, stdout);
   } else {
     std::printf("peak RSS %ld MB\n", PeakRssMegabytes());
+    if (options.phases) {
+      for (int i = 0; i < contaparole::kRoadPhases; ++i)
+        std::printf("phase %-6s %9.3f ms %8ld faults  peak RSS %6.1f MB\n",
+                    contaparole::RoadPhaseName(static_cast<contaparole::TRoadPhase>(i)),
+                    phases.ms[i], phases.faults[i], static_cast<double>(phases.peakRssKib[i]) / 1024);
+    }
     // A missing file would otherwise pass as a very fast load.
     for (const std::string& message : form->Messages())
       std::fprintf(stderr, "message: %s\n", message.c_str());

@@ -1,6 +1,7 @@
 #include "collation.h"
 
 #include <algorithm>
+#include <array>
 
 #include "utf8.h"
 
@@ -114,21 +115,32 @@ std::uint64_t CollationKey(std::string_view text) {
   // One byte per element, most significant first: the plain weight of a
   // simple element, then a stop.  A digit run writes its weight '0' and
   // stops; any other character past ASCII writes 0x80 and stops; a text that
-  // ends leaves zeros.
+  // ends leaves zeros.  ASCII and the six accented vowels are read straight
+  // from the bytes; every other character past ASCII, well-formed or not,
+  // weighs 0x80 or more, so it stops the key without being decoded.
+  static constexpr auto kFolded = [] {
+    std::array<unsigned char, 256> folded{};  // second byte after C3 -> plain vowel
+    folded[0xA0] = 'a', folded[0xA8] = 'e', folded[0xA9] = 'e';
+    folded[0xAC] = 'i', folded[0xB2] = 'o', folded[0xB9] = 'u';
+    return folded;
+  }();
   std::uint64_t key = 0;
-  std::size_t at = 0;
-  Element e;
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    if (!nextElement(text, at, e)) break;
-    if (e.isDigits) {
-      key |= std::uint64_t{'0'} << shift;
-      break;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  for (int shift = 56; shift >= 0 && p < end; shift -= 8) {
+    const unsigned char c = *p;
+    std::uint64_t weight;
+    if (c < 0x80) {
+      if (isDigit(c)) return key | std::uint64_t{'0'} << shift;
+      weight = c;
+      p += 1;
+    } else if (c == 0xC3 && p + 1 < end && kFolded[p[1]] != 0) {
+      weight = kFolded[p[1]];
+      p += 2;
+    } else {
+      return key | std::uint64_t{0x80} << shift;
     }
-    if (e.weight >= 0x80) {
-      key |= std::uint64_t{0x80} << shift;
-      break;
-    }
-    key |= std::uint64_t{e.weight} << shift;
+    key |= weight << shift;
   }
   return key;
 }

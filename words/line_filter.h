@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace contaparole {
 
@@ -19,66 +21,66 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // block boundary falls between them.  A last line without terminator still
 // counts; a terminator at the very end adds no empty line.  The first byte 26
 // ends the data.  Feed the blocks in order, then call Finish once.
+//
+// A block is split at its LFs with memchr; each line is copied through a
+// byte table without a branch per byte, and only a line that holds a CR or
+// byte 26 goes through the byte-by-byte rules.  The words of a block lie one
+// after the other in one buffer, so handing them on costs no allocation.
+// Costs: O(bytes) per block; memory: the open line, the block's kept bytes
+// and 8 bytes per line end in the largest block fed.
 class TLineFilter {
  public:
   TLineFilter();
 
+  // Filters a block.  Afterwards WordCount and Word tell the lines it
+  // completed, until the next FeedBlock or FinishBlock.
+  void FeedBlock(const char* data, std::size_t size);
+  // The end of the data: a last line without terminator becomes a word.
+  void FinishBlock();
+  std::size_t WordCount() const { return words_; }
+  std::string_view Word(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1] & kEndMask;
+    return {buffer_.data() + begin, (ends_[i] & kEndMask) - begin};
+  }
+  // False when word i is plain ASCII; true when it holds a byte >= 0x80 and
+  // so may need repair.  At least 8 bytes after every word may be read.
+  bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
+
   // Calls onWord(std::string_view) for every line completed inside the block.
   template <class OnWord>
   void Feed(const char* data, std::size_t size, OnWord&& onWord) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    const auto* const end = p + size;
-    if (ended_) return;
-    if (afterCr_ && p < end) {
-      afterCr_ = false;
-      if (*p == '\n') ++p;
-    }
-    while (p < end) {
-      const unsigned char b = *p++;
-      const Kind kind = kind_[b];
-      if (kind == Kind::Kept) {
-        word_.push_back(static_cast<char>(b));
-        lineOpen_ = true;
-      } else if (kind == Kind::Dropped) {
-        lineOpen_ = true;
-      } else if (b == '\n') {
-        emit(onWord);
-      } else if (b == '\r') {
-        emit(onWord);
-        if (p == end) {
-          afterCr_ = true;
-        } else if (*p == '\n') {
-          ++p;
-        }
-      } else {  // byte 26
-        if (lineOpen_) emit(onWord);
-        ended_ = true;
-        return;
-      }
-    }
+    FeedBlock(data, size);
+    for (std::size_t i = 0; i < words_; ++i) onWord(Word(i));
   }
 
   // The end of the data: a last line without terminator becomes a word.
   template <class OnWord>
   void Finish(OnWord&& onWord) {
-    if (lineOpen_ && !ended_) emit(onWord);
-    ended_ = true;
+    FinishBlock();
+    for (std::size_t i = 0; i < words_; ++i) onWord(Word(i));
   }
 
   // True once byte 26 or Finish has ended the data; later bytes are ignored.
   bool Ended() const { return ended_; }
 
  private:
-  template <class OnWord>
-  void emit(OnWord& onWord) {
-    onWord(std::string_view(word_));
-    word_.clear();
-    lineOpen_ = false;
-  }
+  static constexpr std::uint64_t kHighFlag = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kEndMask = kHighFlag - 1;
+  // Per byte: bit 0 kept, bit 1 CR or 26, bit 2 kept and >= 0x80.
+  enum : unsigned char { kKept = 1, kSpecial = 2, kHigh = 4 };
 
-  enum class Kind : unsigned char { Dropped, Kept, Special };
-  std::array<Kind, 256> kind_{};
-  std::string word_;
+  void dropHandedWords();
+  void emit(std::size_t end);
+  const unsigned char* slowLine(const unsigned char* p, const unsigned char* stop,
+                                const unsigned char* end, std::size_t& w);
+
+  std::array<unsigned char, 256> class_{};
+  std::vector<char> buffer_;          // the words, then the open line
+  std::vector<std::uint64_t> ends_;   // where each word ends, | kHighFlag
+  std::size_t words_ = 0;
+  std::size_t lineBegin_ = 0;         // where the open line starts
+  std::size_t lineEnd_ = 0;           // where its kept bytes end
+  bool lineHigh_ = false;
   bool lineOpen_ = false;
   bool afterCr_ = false;
   bool ended_ = false;

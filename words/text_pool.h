@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "big_array.h"
+
 namespace contaparole {
 
 using TTextId = std::uint32_t;
@@ -31,7 +33,12 @@ std::string CountPrefix(std::uint32_t count);
 
 // Keeps every distinct text once and hands out a small id for it, so a word
 // loaded into two lists is stored once and the lists hold small entries.
-// Invariant: one id per distinct text.
+// Invariant: one id per distinct text; ids are handed out 0, 1, 2, ... in the
+// order the texts first arrive, and the texts lie in that order in one arena.
+// The look-up table is open addressing, at most half full; a slot holds the
+// first 8 bytes of its text, its length and 24 bits of its hash, so a word of
+// up to 8 bytes is settled inside the slot and a longer one reads its text
+// only when those all match.  The table grows by rehashing the slots alone.
 // Costs: Intern O(length) expected; Text O(length); Compare O(length of the
 // common prefix).  Texts are never freed one by one; Clear drops them all and
 // may only be called when no list holds an id.
@@ -41,20 +48,33 @@ class TTextPool {
 
   // The id of a well-formed UTF-8 text, adding it when new.
   TTextId Intern(std::string_view text);
-  // Intern for many texts at once, fetching their memory ahead so that the
+  // Intern for many texts at once, fetching their slots ahead so that the
   // look-ups overlap instead of waiting one after the other.  Every text must
-  // be well-formed; at most kGroup texts.
+  // be well-formed; at most kGroup texts.  With `padded`, at least 8 bytes
+  // after the end of each text may be read.
   static constexpr std::size_t kGroup = 32;
-  void InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids);
+  void InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
+                   bool padded = false);
   // The item text for a whole text: a count entry when the text has exactly
   // the form "[ " + FormatCount(n) + " ] " + rest (rest not of that form
   // itself), so that every text has one form.
   TItemText InternItem(std::string_view text);
 
-  std::string Text(TTextId id) const { return std::string(bytes(id)); }
-  // The bytes of a text, valid until the pool grows or is cleared.
-  std::string_view View(TTextId id) const { return bytes(id); }
+  // Room for `texts` more texts of `bytes` bytes in all, so that storing
+  // them needs no growth.  Only address space is taken up front.
+  void Reserve(std::size_t texts, std::size_t bytes);
+
+  // Gives the look-up table's memory back until the next Intern, which
+  // builds it again from the texts (O(texts)).  For a pool that will only be
+  // read for a while: its lists need the texts, not the table.
+  void ReleaseTable();
+
+  std::string Text(TTextId id) const { return std::string(View(id)); }
   std::string Text(TItemText item) const;
+  // The bytes of a text, valid until the next Intern or Clear.
+  std::string_view View(TTextId id) const {
+    return {arena_.data() + starts_[id], static_cast<std::size_t>(starts_[id + 1] - starts_[id])};
+  }
   std::size_t Size() const { return starts_.size() - 1; }
 
   // CompareTexts(Text(a), Text(b)), without building the texts where it can.
@@ -68,18 +88,29 @@ class TTextPool {
   std::uint64_t Generation() const { return generation_; }
 
  private:
-  std::string_view bytes(TTextId id) const {
-    return std::string_view(arena_).substr(starts_[id], starts_[id + 1] - starts_[id]);
-  }
-  TTextId find(std::string_view text, std::size_t hash) const;
-  TTextId add(std::string_view text, std::size_t hash);
-  void reserve(std::size_t more);
+  struct Slot {
+    std::uint64_t head;  // the first 8 bytes, zero-padded
+    std::uint32_t id1;   // id + 1; 0 marks a free slot
+    std::uint32_t tag;   // top 24 bits of the hash, then the length (255: longer)
+  };
+  struct Probe {
+    std::uint64_t head;
+    std::uint64_t hash;
+    std::uint32_t tag;
+  };
+  static Probe probeOf(std::string_view text, bool padded);
+  std::size_t home(const Probe& p) const { return static_cast<std::size_t>(p.hash >> shift_); }
+  bool sameText(TTextId id, std::string_view text, bool padded) const;
+  TTextId find(std::string_view text, const Probe& p, bool padded) const;
+  TTextId add(std::string_view text, const Probe& p);
+  void growTable(std::size_t more);
+  void place(const Slot& slot, std::uint64_t hash);
 
   // Text id is arena_[starts_[id], starts_[id + 1]).
-  std::string arena_;
-  std::vector<std::uint64_t> starts_;
-  // Open addressing: id + 1, or 0 for a free slot.
-  std::vector<std::uint32_t> slots_;
+  TBigArray<char> arena_;
+  TBigArray<std::uint32_t> starts_;  // so the texts take at most 4 GiB
+  TBigArray<Slot> slots_;
+  unsigned shift_ = 64;  // 64 - log2(slots)
   std::uint64_t generation_ = 0;
 };
 

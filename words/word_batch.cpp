@@ -1,80 +1,188 @@
 #include "word_batch.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <memory>
 #include <stdexcept>
 
+#include "collation.h"
+#include "line_filter.h"
+#include "road_phases.h"
 #include "text_repair.h"
 
 namespace contaparole {
 
-void TWordBatch::Add(std::string_view word) {
-  if (++words_ > static_cast<std::uint64_t>(INT_MAX))
-    throw std::length_error("A list holds at most 2147483647 words");
-  // Rare cases go the list's own way: stray bytes, and texts that read as a
-  // count entry.
-  if (!IsWellFormedUtf8(word) || word.substr(0, 1) == "[") {
-    count(pool_.InternItem(RepairUtf8(word)));
+namespace {
+
+struct Keyed {
+  std::uint64_t key;  // CollationKey of the text
+  TTextId text;
+  std::uint32_t copies;
+};
+
+// Sorts by key, most significant byte first, in place: each pass deals a
+// range into 256 buckets by one byte and goes on in every bucket with the next
+// byte.  Small ranges are left to insertion sort.
+void sortByKey(Keyed* a, std::size_t n, int shift) {
+  while (n > 32 && shift >= 0) {
+    std::size_t count[256] = {};
+    for (std::size_t i = 0; i < n; ++i) ++count[(a[i].key >> shift) & 0xFF];
+    if (count[(a[0].key >> shift) & 0xFF] == n) {  // one bucket: next byte
+      shift -= 8;
+      continue;
+    }
+    std::size_t begin[256], end[256];
+    std::size_t at = 0;
+    for (int b = 0; b < 256; ++b) {
+      begin[b] = at;
+      at += count[b];
+      end[b] = at;
+    }
+    // Swaps each entry into its bucket, cycle after cycle.
+    for (int b = 0; b < 256; ++b) {
+      while (begin[b] < end[b]) {
+        Keyed x = a[begin[b]];
+        int d = static_cast<int>((x.key >> shift) & 0xFF);
+        while (d != b) {
+          std::swap(x, a[begin[d]++]);
+          d = static_cast<int>((x.key >> shift) & 0xFF);
+        }
+        a[begin[b]++] = x;
+      }
+    }
+    if (shift == 0) return;
+    at = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (count[b] > 1) sortByKey(a + at, count[b], shift - 8);
+      at += count[b];
+    }
     return;
   }
-  pending_.append(word);
-  pendingEnds_.push_back(pending_.size());
-  if (pendingEnds_.size() == TTextPool::kGroup) flush();
-}
-
-void TWordBatch::flush() {
-  std::string_view texts[TTextPool::kGroup];
-  TTextId ids[TTextPool::kGroup];
-  const std::size_t n = pendingEnds_.size();
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    texts[i] = std::string_view(pending_).substr(begin, pendingEnds_[i] - begin);
-    begin = pendingEnds_[i];
+  for (std::size_t i = 1; i < n; ++i) {
+    const Keyed x = a[i];
+    std::size_t j = i;
+    for (; j > 0 && a[j - 1].key > x.key; --j) a[j] = a[j - 1];
+    a[j] = x;
   }
-  pool_.InternGroup(texts, n, ids);
-  for (std::size_t i = 0; i < n; ++i) count({ids[i], kNoCount});
-  pending_.clear();
-  pendingEnds_.clear();
 }
 
-void TWordBatch::count(TItemText item) {
+}  // namespace
+
+void TWordBatch::Reserve(std::uint64_t bytes) {
+  // A distinct word takes at least one byte and its line end, so a file has
+  // at most bytes / 2 + 1 distinct texts and bytes of text.
+  const std::size_t texts = static_cast<std::size_t>(bytes / 2 + 1);
+  pool_.Reserve(texts, static_cast<std::size_t>(bytes));
+  copies_.reserve(pool_.Size() + texts);
+}
+
+void TWordBatch::checkWords(std::size_t more) {
+  words_ += more;
+  if (words_ > static_cast<std::uint64_t>(INT_MAX))
+    throw std::length_error("A list holds at most 2147483647 words");
+}
+
+void TWordBatch::countIds(const TTextId* ids, std::size_t n) {
+  if (copies_.size() < pool_.Size()) {
+    copies_.reserveMore(pool_.Size() - copies_.size());
+    copies_.resize(pool_.Size());
+  }
+  for (std::size_t i = 0; i < n; ++i) ++copies_[ids[i]];
+}
+
+// Stray bytes, and texts that read as a count entry, go the list's own way.
+void TWordBatch::addRare(std::string_view word) {
+  const TItemText item = pool_.InternItem(RepairUtf8(word));
   if (item.count != kNoCount) {
     ++countEntries_[{item.count, item.text}];
     return;
   }
-  const TTextId id = item.text;
-  if (id >= copies_.size()) copies_.resize(std::max<std::size_t>(id + 1, copies_.size() * 2), 0);
-  if (copies_[id]++ == 0) seen_.push_back(id);
+  countIds(&item.text, 1);
+}
+
+void TWordBatch::Add(std::string_view word) {
+  checkWords(1);
+  if (!IsWellFormedUtf8(word) || word.substr(0, 1) == "[") {
+    addRare(word);
+    return;
+  }
+  const TTextId id = pool_.Intern(word);
+  countIds(&id, 1);
+}
+
+void TWordBatch::AddFiltered(const TLineFilter& filter) {
+  const TRoadPhaseScope phase(TRoadPhase::Intern);
+  const std::size_t n = filter.WordCount();
+  checkWords(n);
+  // Filtered words never start with '['; only those with a byte >= 0x80 can
+  // be malformed.
+  std::string_view group[TTextPool::kGroup];
+  TTextId ids[TTextPool::kGroup];
+  std::size_t inGroup = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view word = filter.Word(i);
+    if (filter.HasHighBytes(i) && !IsWellFormedUtf8(word)) {
+      addRare(word);
+      continue;
+    }
+    group[inGroup++] = word;
+    if (inGroup == TTextPool::kGroup) {
+      pool_.InternGroup(group, inGroup, ids, /*padded=*/true);
+      countIds(ids, inGroup);
+      inGroup = 0;
+    }
+  }
+  pool_.InternGroup(group, inGroup, ids, /*padded=*/true);
+  countIds(ids, inGroup);
+}
+
+TSharedEntries TWordBatch::SortedShared() {
+  const TRoadPhaseScope phase(TRoadPhase::Sort);
+  std::size_t distinct = 0;
+  for (const std::uint32_t c : copies_) distinct += c != 0;
+  TBigArray<Keyed> keyed;
+  keyed.reserve(distinct);
+  for (std::size_t id = 0; id < copies_.size(); ++id) {
+    if (copies_[id] != 0)
+      keyed.push_back({CollationKey(pool_.View(static_cast<TTextId>(id))), static_cast<TTextId>(id), copies_[id]});
+  }
+  copies_.reset();
+  sortByKey(keyed.data(), keyed.size(), 56);
+  // Equal keys tell nothing: the texts decide.
+  for (std::size_t from = 0; from < keyed.size();) {
+    std::size_t to = from + 1;
+    while (to < keyed.size() && keyed[to].key == keyed[from].key) ++to;
+    if (to - from > 1) {
+      std::sort(keyed.begin() + from, keyed.begin() + to, [&](const Keyed& a, const Keyed& b) {
+        return CompareTexts(pool_.View(a.text), pool_.View(b.text)) < 0;
+      });
+    }
+    from = to;
+  }
+
+  // Count entries (from Add only) are few: merged in by full comparison.
+  auto sorted = std::make_shared<TBigArray<TWordEntry>>();
+  sorted->reserve(keyed.size() + countEntries_.size());
+  std::vector<TWordEntry> counted;
+  for (const auto& [key, copies] : countEntries_) counted.push_back({key.second, copies, key.first});
+  std::sort(counted.begin(), counted.end(), [&](const TWordEntry& a, const TWordEntry& b) {
+    return pool_.Compare(a.Item(), b.Item()) < 0;
+  });
+  auto c = counted.begin();
+  for (const Keyed& k : keyed) {
+    const TItemText item{k.text, kNoCount};
+    while (c != counted.end() && pool_.Compare(c->Item(), item) < 0) sorted->push_back(*c++);
+    sorted->push_back({k.text, k.copies, kNoCount});
+  }
+  for (; c != counted.end(); ++c) sorted->push_back(*c);
+  countEntries_.clear();
+  return sorted;
 }
 
 std::vector<TWordEntry> TWordBatch::SortedEntries() {
-  flush();
-  // A number per text settles most comparisons; only equal numbers need the
-  // texts.
-  struct Keyed {
-    std::uint64_t key;
-    TItemText item;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(seen_.size() + countEntries_.size());
-  for (const TTextId id : seen_) keyed.push_back({pool_.Key({id, kNoCount}), {id, kNoCount}});
-  for (const auto& [key, copies] : countEntries_) {
-    const TItemText item{key.second, key.first};
-    keyed.push_back({pool_.Key(item), item});
-  }
-  std::vector<TTextId>().swap(seen_);
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return pool_.Compare(a.item, b.item) < 0;
-  });
-  std::vector<TWordEntry> sorted;
-  sorted.reserve(keyed.size());
-  for (const Keyed& k : keyed) {
-    const std::uint32_t copies = k.item.count == kNoCount ? copies_[k.item.text]
-                                                          : countEntries_.at({k.item.count, k.item.text});
-    sorted.push_back({k.item.text, copies, k.item.count});
-  }
-  return sorted;
+  const TSharedEntries sorted = SortedShared();
+  return std::vector<TWordEntry>(sorted->begin(), sorted->end());
 }
 
 }  // namespace contaparole

@@ -6,35 +6,47 @@
 #include <string_view>
 #include <vector>
 
+#include "big_array.h"
 #include "text_pool.h"
 #include "word_list.h"
 
 namespace contaparole {
 
+class TLineFilter;
+
 // Gathers the words of one load so that each list takes them in one merge:
-// every distinct text once with its number of copies.  Words are looked up
-// in groups (TTextPool::InternGroup), so adding a word costs a hash look-up
-// whose memory waits overlap with its neighbours'; SortedEntries sorts the
-// distinct texts once.
+// every distinct text once with its number of copies.
+// Words are interned in groups (TTextPool::InternGroup), so their memory
+// waits overlap; the copies are counted by text id.  SortedShared orders the
+// distinct texts once: by a 64-bit collation key with a radix sort, then by
+// CompareTexts within a run of equal keys.
+// Costs: Add O(length) expected; SortedShared O(d) plus the runs of equal
+// keys, d the distinct texts.  Memory: 4 bytes per text of the pool while
+// counting, 16 per distinct text while sorting.
 class TWordBatch {
  public:
   explicit TWordBatch(TTextPool& pool) : pool_(pool) {}
 
+  // Room for the words of a file of `bytes` bytes, so that counting them
+  // needs no growth: address space only, taken up as words arrive.
+  void Reserve(std::uint64_t bytes);
+
   // Takes the word as the list's Add would (repairing stray bytes).
   void Add(std::string_view word);
+  // Takes the words the filter completed in its last block.
+  void AddFiltered(const TLineFilter& filter);
 
   // The distinct texts in list order with their copies.
+  TSharedEntries SortedShared();
   std::vector<TWordEntry> SortedEntries();
 
  private:
-  void flush();
-  void count(TItemText item);
+  void addRare(std::string_view word);
+  void countIds(const TTextId* ids, std::size_t n);
+  void checkWords(std::size_t more);
 
   TTextPool& pool_;
-  std::string pending_;                 // bytes of the words not yet looked up
-  std::vector<std::size_t> pendingEnds_;
-  std::vector<std::uint32_t> copies_;   // by text id
-  std::vector<TTextId> seen_;           // ids with copies, first-seen order
+  TBigArray<std::uint32_t> copies_;  // by text id, for plain texts
   std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> countEntries_;
   std::uint64_t words_ = 0;
 };

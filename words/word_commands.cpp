@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "in_out_error.h"
+#include "line_filter.h"
+#include "road_phases.h"
 #include "word_batch.h"
 #include "word_file.h"
 
@@ -45,9 +48,14 @@ void TWordCommands::MenuItem2Click() {
   }
   const std::string NOMEFILE = form_.OpenDialogFileName();
   TWordBatch batch(*lists_.Pool);
-  // Both lists take the words or neither does, even when memory runs out.
+  // Both lists take the words or neither does, even when memory runs out;
+  // loaded into empty lists they share one array of entries.
   const auto addToBothLists = [&] {
-    const std::vector<TWordEntry> words = batch.SortedEntries();
+    // Only the next load looks texts up again (and rebuilds the table): its
+    // memory is better spent on the sorted entries and the lists.
+    lists_.Pool->ReleaseTable();
+    const TSharedEntries words = batch.SortedShared();
+    const TRoadPhaseScope phase(TRoadPhase::Lists);
     TWordList::TPendingAdd left = lists_.List_Parole_Singole.PrepareAdd(words);
     TWordList::TPendingAdd middle = lists_.List_Parole_Ripetute.PrepareAdd(words);
     lists_.List_Parole_Singole.CommitAdd(std::move(left));
@@ -56,8 +64,9 @@ void TWordCommands::MenuItem2Click() {
   // The window may show how far the load has come, and the user may stop it.
   const TLoadEnd loadEnd(form_);
   try {
-    ReadWordFile(
-        NOMEFILE, [&](std::string_view STRINGA_VALIDA) { batch.Add(STRINGA_VALIDA); },
+    ReadWordBlocks(
+        NOMEFILE, [&](std::uint64_t bytes) { batch.Reserve(bytes); },
+        [&](const TLineFilter& filter) { batch.AddFiltered(filter); },
         [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); });
   } catch (const EInOutError&) {
     // The lines read before a failed read stay loaded; the counter does not move.
@@ -75,6 +84,7 @@ void TWordCommands::MenuItem2Click() {
 }
 
 void TWordCommands::B_Elimina_doppioniClick() {
+  const TRoadPhaseScope phase(TRoadPhase::Thin);
   if (lists_.List_Parole_Singole.Count() == 0) {
     form_.ShowMessage("ListBox vuoto!");
     return;
@@ -98,6 +108,7 @@ void TWordCommands::B_Elimina_doppioniClick() {
 }
 
 void TWordCommands::B_Conta_ripetizioniClick() {
+  const TRoadPhaseScope phase(TRoadPhase::Count);
   const int N_MAX_PAROLE_SINGOLE = lists_.List_Parole_Singole.Count() - 1;
   if (N_MAX_PAROLE_SINGOLE < 0) {
     form_.ShowMessage("Elenco parole vuoto!");
@@ -108,7 +119,8 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   // keeping word order within a count, gives the order of the entries.
   // Words from files are plain texts; a left item that is itself a count
   // entry is still counted right, through its whole text.
-  std::vector<std::uint32_t> middleCopies(lists_.Pool->Size(), 0);
+  TBigArray<std::uint32_t> middleCopies;
+  middleCopies.resize(lists_.Pool->Size());
   std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> middleCountEntries;
   lists_.List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
     if (e.count == kNoCount)
@@ -116,31 +128,52 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     else
       middleCountEntries[{e.count, e.text}] = e.copies;
   });
-  std::vector<TWordEntry> entries;
+  // Plain words (all of a load) are placed by a counting sort on their
+  // counts: one pass counts, one pass places.  Counts from kCounted on are
+  // rare (there are fewer such words than items / kCounted) and are sorted
+  // apart.  A count entry among the words (only a list filled by hand holds
+  // one) sends them all through the full comparison.
+  constexpr std::uint32_t kCounted = 1 << 16;
+  std::vector<std::uint32_t> countStart(kCounted + 1, 0);
   bool byCountThenWord = true;
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+    if (PAROLA_1.count != kNoCount) {
+      byCountThenWord = false;
+      return;
+    }
+    ++countStart[std::min(middleCopies[PAROLA_1.text], kCounted)];
+  });
+  std::uint32_t total = 0;
+  for (std::uint32_t& start : countStart) total += std::exchange(start, total);
+  auto entries = std::make_shared<TBigArray<TWordEntry>>();
+  entries->reserve(static_cast<std::size_t>(lists_.List_Parole_Singole.Count()));
+  std::size_t next = 0;
+  lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     if (PAROLA_1.count == kNoCount) {
-      entries.push_back({PAROLA_1.text, PAROLA_1.copies, middleCopies[PAROLA_1.text]});
+      const std::uint32_t PAROLE_RIPETUTE = middleCopies[PAROLA_1.text];
+      const std::size_t at =
+          byCountThenWord ? countStart[std::min(PAROLE_RIPETUTE, kCounted)]++ : next++;
+      (*entries)[at] = {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE};
       return;
     }
     const auto found = middleCountEntries.find({PAROLA_1.count, PAROLA_1.text});
     const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
     const TItemText entry = lists_.Pool->InternItem("[ " + FormatCount(PAROLE_RIPETUTE) + " ] " +
                                              lists_.List_Parole_Singole.TextOf(PAROLA_1));
-    entries.push_back({entry.text, PAROLA_1.copies, entry.count});
-    byCountThenWord = false;
+    (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.count};
   });
-  std::vector<std::uint32_t>().swap(middleCopies);
+  entries->setSize(byCountThenWord ? total : next);
   if (byCountThenWord) {
     const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.count < b.count; };
-    if (!std::is_sorted(entries.begin(), entries.end(), byCount))
-      std::stable_sort(entries.begin(), entries.end(), byCount);
-  } else {
-    std::sort(entries.begin(), entries.end(), [&](const TWordEntry& a, const TWordEntry& b) {
+    std::stable_sort(entries->begin() + countStart[kCounted - 1], entries->end(), byCount);
+  }
+  middleCopies.reset();
+  if (!byCountThenWord) {
+    std::sort(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
       return lists_.Pool->Compare(a.Item(), b.Item()) < 0;
     });
   }
-  lists_.List_Conta_Parole_Ripetute.AddEntries(std::move(entries));
+  lists_.List_Conta_Parole_Ripetute.AddEntries(TSharedEntries(std::move(entries)));
 
   lists_.List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
   if (lists_.List_Parole_Ripetute.Count() > 0)

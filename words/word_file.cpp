@@ -10,6 +10,7 @@
 
 #include "in_out_error.h"
 #include "line_filter.h"
+#include "road_phases.h"
 
 namespace contaparole {
 
@@ -28,14 +29,16 @@ class FileDescriptor {
   int fd_;
 };
 
-constexpr std::size_t kBlockSize = 1 << 20;
+// Small enough that a block's words are still in the cache when they are
+// looked up.
+constexpr std::size_t kBlockSize = 256 << 10;
 // How long a read waits for a slow writer before the progress hook is told.
 constexpr int kWaitMs = 50;
 
 }  // namespace
 
-void ReadWordFile(const std::string& path, const std::function<void(std::string_view)>& onWord,
-                  const TProgressHook& onProgress) {
+void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
+                    const std::function<void(const TLineFilter&)>& onBlock, const TProgressHook& onProgress) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw InOutErrorForErrno(errno, path);
@@ -45,6 +48,7 @@ void ReadWordFile(const std::string& path, const std::function<void(std::string_
   struct stat info {};
   const bool known = ::fstat(file.get(), &info) == 0;
   if (known && S_ISDIR(info.st_mode)) throw InOutErrorForErrno(EISDIR, path);
+  onSize(known && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0);
 
   TLoadProgress progress;
   // Files under /proc say 0 whatever they hold.
@@ -52,16 +56,20 @@ void ReadWordFile(const std::string& path, const std::function<void(std::string_
   const auto tell = [&] {
     if (onProgress && !onProgress(progress)) throw TLoadStopped();
   };
-  const auto countWord = [&](std::string_view word) {
-    ++progress.words;
-    onWord(word);
+  const auto hand = [&](const TLineFilter& filter) {
+    progress.words += filter.WordCount();
+    onBlock(filter);
   };
 
   tell();
   std::vector<char> block(kBlockSize);
   TLineFilter filter;
   while (!filter.Ended()) {
-    const ssize_t got = ::read(file.get(), block.data(), block.size());
+    ssize_t got;
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Read);
+      got = ::read(file.get(), block.data(), block.size());
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
@@ -79,10 +87,25 @@ void ReadWordFile(const std::string& path, const std::function<void(std::string_
     progress.bytesRead += static_cast<std::uint64_t>(got);
     if (progress.fileSize >= 0 && progress.bytesRead > static_cast<std::uint64_t>(progress.fileSize))
       progress.fileSize = -1;  // it grew: its end is not known after all
-    filter.Feed(block.data(), static_cast<std::size_t>(got), countWord);
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Filter);
+      filter.FeedBlock(block.data(), static_cast<std::size_t>(got));
+    }
+    hand(filter);
     tell();
   }
-  filter.Finish(countWord);
+  filter.FinishBlock();
+  hand(filter);
+}
+
+void ReadWordFile(const std::string& path, const std::function<void(std::string_view)>& onWord,
+                  const TProgressHook& onProgress) {
+  ReadWordBlocks(
+      path, [](std::uint64_t) {},
+      [&](const TLineFilter& filter) {
+        for (std::size_t i = 0; i < filter.WordCount(); ++i) onWord(filter.Word(i));
+      },
+      onProgress);
 }
 
 }  // namespace contaparole

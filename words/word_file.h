@@ -8,6 +8,8 @@
 
 namespace contaparole {
 
+class TLineFilter;
+
 // How far a load has come.
 struct TLoadProgress {
   std::uint64_t bytesRead = 0;
@@ -35,5 +37,13 @@ class TLoadStopped : public std::exception {
 // endless or stalled source can be stopped.
 void ReadWordFile(const std::string& path, const std::function<void(std::string_view)>& onWord,
                   const TProgressHook& onProgress = {});
+
+// ReadWordFile by blocks: onSize(bytes) first, with the file's size (0 when
+// unknown, as for a pipe), then onBlock(filter) after each block read, where
+// filter.WordCount() and filter.Word(i) are the lines completed so far that
+// were not seen yet.  Errors, waiting and the hook as ReadWordFile.
+void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
+                    const std::function<void(const TLineFilter&)>& onBlock,
+                    const TProgressHook& onProgress = {});
 
 }  // namespace contaparole

@@ -26,6 +26,11 @@ void checkItemCount(std::uint64_t items) {
 // Each node knows the items (copies) and chunks of its subtree, so a node is
 // found by item index or by text in O(log chunks), and split/merge by chunk
 // position keep it balanced whatever order the texts arrive in.
+// A tree is built over one shared array of entries (base_), each chunk a
+// range of it, so lists loaded together share their entries and a build costs
+// one small node per kChunk entries.  A chunk takes a copy of its range the
+// first time it changes (at most 2 * kChunk entries); the base itself is
+// never written.
 class TWordList::Tree {
  public:
   explicit Tree(const TTextPool& pool) : pool_(pool) {}
@@ -52,7 +57,8 @@ class TWordList::Tree {
         itemsBefore += leftItems;
         chunksBefore += chunks(n.left);
         std::size_t e = 0;
-        while (index >= itemsBefore + n.entries[e].copies) itemsBefore += n.entries[e++].copies;
+        const TWordEntry* const entries = n.first();
+        while (index >= itemsBefore + entries[e].copies) itemsBefore += entries[e++].copies;
         return {t, chunksBefore, e, itemsBefore};
       } else {
         itemsBefore += leftItems + n.items;
@@ -64,7 +70,7 @@ class TWordList::Tree {
 
   const TWordEntry& EntryAt(std::uint64_t index) const {
     const Place place = Locate(index);
-    return nodes_[place.node].entries[place.entry];
+    return nodes_[place.node].first()[place.entry];
   }
 
   // The chunk where `text` is or belongs, and where in it.  `found` tells
@@ -74,11 +80,13 @@ class TWordList::Tree {
     std::uint64_t itemsBefore = 0;
     for (;;) {
       const Node& n = nodes_[t];
-      if (n.left != kNil && pool_.Compare(text, n.entries.front().Item()) < 0) {
+      const TWordEntry* const first = n.first();
+      const TWordEntry* const last = first + n.size();
+      if (n.left != kNil && pool_.Compare(text, first->Item()) < 0) {
         t = n.left;
         continue;
       }
-      if (n.right != kNil && pool_.Compare(text, n.entries.back().Item()) > 0) {
+      if (n.right != kNil && pool_.Compare(text, last[-1].Item()) > 0) {
         itemsBefore += items(n.left) + n.items;
         chunksBefore += chunks(n.left) + 1;
         t = n.right;
@@ -86,12 +94,12 @@ class TWordList::Tree {
       }
       itemsBefore += items(n.left);
       chunksBefore += chunks(n.left);
-      const auto it = std::lower_bound(
-          n.entries.begin(), n.entries.end(), text,
+      const TWordEntry* const it = std::lower_bound(
+          first, last, text,
           [&](const TWordEntry& e, TItemText x) { return pool_.Compare(e.Item(), x) < 0; });
-      for (auto e = n.entries.begin(); e != it; ++e) itemsBefore += e->copies;
-      found = it != n.entries.end() && it->Item() == text;
-      return {t, chunksBefore, static_cast<std::size_t>(it - n.entries.begin()), itemsBefore};
+      for (const TWordEntry* e = first; e != it; ++e) itemsBefore += e->copies;
+      found = it != last && it->Item() == text;
+      return {t, chunksBefore, static_cast<std::size_t>(it - first), itemsBefore};
     }
   }
 
@@ -102,19 +110,21 @@ class TWordList::Tree {
     std::uint64_t itemsBefore = 0;
     for (std::uint32_t t = root_; t != kNil;) {
       const Node& n = nodes_[t];
-      if (!before(n.entries.front())) {
+      const TWordEntry* const first = n.first();
+      const TWordEntry* const last = first + n.size();
+      if (!before(*first)) {
         t = n.left;
         continue;
       }
       itemsBefore += items(n.left);
-      if (before(n.entries.back())) {
+      if (before(last[-1])) {
         itemsBefore += n.items;
         t = n.right;
         continue;
       }
-      for (const TWordEntry& e : n.entries) {
-        if (!before(e)) break;
-        itemsBefore += e.copies;
+      for (const TWordEntry* e = first; e != last; ++e) {
+        if (!before(*e)) break;
+        itemsBefore += e->copies;
       }
       break;
     }
@@ -126,7 +136,7 @@ class TWordList::Tree {
     if (root_ == kNil) return 0;
     bool found = false;
     const Place place = Find(text, found);
-    return place.itemsBefore + (found ? nodes_[place.node].entries[place.entry].copies : 0);
+    return place.itemsBefore + (found ? nodes_[place.node].first()[place.entry].copies : 0);
   }
 
   // What an insert needs, allocated before anything changes so that the
@@ -145,7 +155,7 @@ class TWordList::Tree {
       return room;
     }
     room.place = Find(text, room.found);
-    std::vector<TWordEntry>& target = nodes_[room.place.node].entries;
+    std::vector<TWordEntry>& target = own(room.place.node);
     if (room.found) return room;
     if (target.size() == target.capacity()) target.reserve(target.size() * 2);
     if (target.size() + 1 > 2 * kChunk) {
@@ -167,15 +177,15 @@ class TWordList::Tree {
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
     if (room.found) {
-      ++n.entries[place.entry].copies;
+      ++n.own[place.entry].copies;
     } else {
-      n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(place.entry), entry);
+      n.own.insert(n.own.begin() + static_cast<std::ptrdiff_t>(place.entry), entry);
     }
     ++n.items;
     pull(middle);
-    if (n.entries.size() > 2 * kChunk) {
-      room.upper.assign(n.entries.begin() + kChunk, n.entries.end());
-      n.entries.resize(kChunk);
+    if (n.own.size() > 2 * kChunk) {
+      room.upper.assign(n.own.begin() + kChunk, n.own.end());
+      n.own.resize(kChunk);
       recount(middle);
       const std::uint32_t second = newNode(std::move(room.upper));
       middle = merge(middle, second);
@@ -183,8 +193,10 @@ class TWordList::Tree {
     root_ = merge(merge(left, middle), right);
   }
 
-  // Room for a node that EraseAt may free.
-  void PrepareErase() {
+  // Room for a node that EraseAt may free, and the chunk of item `index`
+  // made its own.
+  void PrepareErase(std::uint64_t index) {
+    own(Locate(index).node);
     if (free_.size() == free_.capacity()) free_.reserve(free_.size() * 2 + 1);
   }
 
@@ -193,11 +205,11 @@ class TWordList::Tree {
     std::uint32_t left, middle, right;
     cut(place.chunkPosition, left, middle, right);
     Node& n = nodes_[middle];
-    if (--n.entries[place.entry].copies == 0)
-      n.entries.erase(n.entries.begin() + static_cast<std::ptrdiff_t>(place.entry));
+    if (--n.own[place.entry].copies == 0)
+      n.own.erase(n.own.begin() + static_cast<std::ptrdiff_t>(place.entry));
     --n.items;
-    if (n.entries.empty()) {
-      std::vector<TWordEntry>().swap(n.entries);
+    if (n.own.empty()) {
+      std::vector<TWordEntry>().swap(n.own);
       free_.push_back(middle);
       middle = kNil;
     } else {
@@ -217,7 +229,7 @@ class TWordList::Tree {
       } else {
         t = stack.back();
         stack.pop_back();
-        visit(nodes_[t].entries);
+        visit(nodes_[t].first(), nodes_[t].size());
         t = nodes_[t].right;
       }
     }
@@ -225,18 +237,20 @@ class TWordList::Tree {
 
   std::size_t Distinct() const {
     std::size_t n = 0;
-    ForEachChunk([&](const std::vector<TWordEntry>& chunk) { n += chunk.size(); });
+    ForEachChunk([&](const TWordEntry*, std::size_t size) { n += size; });
     return n;
   }
 
-  // Fills an empty tree with `entries` (ascending, distinct texts).
-  void Build(const std::vector<TWordEntry>& entries) {
-    nodes_.reserve((entries.size() + kChunk - 1) / kChunk);
+  // Fills an empty tree with `entries` (ascending, distinct texts), sharing
+  // them.
+  void Build(const TSharedEntries& entries) {
+    base_ = entries;
+    nodes_.reserve((entries->size() + kChunk - 1) / kChunk);
     // Cartesian tree over random priorities, built left to right in O(chunks).
     std::vector<std::uint32_t> spine;
-    for (std::size_t from = 0; from < entries.size(); from += kChunk) {
-      const std::size_t to = std::min(entries.size(), from + kChunk);
-      const std::uint32_t x = newNode(std::vector<TWordEntry>(entries.begin() + from, entries.begin() + to));
+    for (std::size_t from = 0; from < entries->size(); from += kChunk) {
+      const std::size_t to = std::min(entries->size(), from + kChunk);
+      const std::uint32_t x = newNode(entries->data() + from, static_cast<std::uint32_t>(to - from));
       std::uint32_t last = kNil;
       while (!spine.empty() && nodes_[spine.back()].priority < nodes_[x].priority) {
         last = spine.back();
@@ -250,26 +264,61 @@ class TWordList::Tree {
     pullAll(postOrder());
   }
 
-  // The order in which KeepOneCopyEach recounts, made before it starts.
-  std::vector<std::uint32_t> RecountOrder() const { return postOrder(); }
+  // Thinning in two steps: everything that allocates first, so that a
+  // failure changes nothing; then the change, which cannot fail.
+  struct Thinning {
+    std::vector<std::uint32_t> order;
+    // A copy of the base with one copy each, for the chunks still on it;
+    // null when the base has one copy everywhere already.
+    std::shared_ptr<TBigArray<TWordEntry>> once;
+  };
 
-  void KeepOneCopyEach(const std::vector<std::uint32_t>& order) noexcept {
-    for (Node& n : nodes_) {
-      for (TWordEntry& e : n.entries) e.copies = 1;
-      n.items = n.entries.size();
+  Thinning PrepareKeepOneCopyEach() const {
+    Thinning thinning{postOrder(), nullptr};
+    bool baseRepeats = false;
+    for (const Node& n : nodes_) {
+      if (n.owned) continue;
+      for (std::uint32_t i = 0; i < n.sharedSize && !baseRepeats; ++i) baseRepeats = n.shared[i].copies != 1;
     }
-    pullAll(order);
+    if (baseRepeats) {
+      thinning.once = std::make_shared<TBigArray<TWordEntry>>();
+      thinning.once->resize(base_->size());
+      for (std::size_t i = 0; i < base_->size(); ++i)
+        (*thinning.once)[i] = {(*base_)[i].text, 1, (*base_)[i].count};
+    }
+    return thinning;
+  }
+
+  void KeepOneCopyEach(Thinning&& thinning) noexcept {
+    if (thinning.once) {
+      for (Node& n : nodes_)
+        if (!n.owned && n.sharedSize > 0) n.shared = thinning.once->data() + (n.shared - base_->data());
+      base_ = std::move(thinning.once);
+    }
+    for (Node& n : nodes_) {
+      for (TWordEntry& e : n.own) e.copies = 1;
+      n.items = n.size();
+    }
+    pullAll(thinning.order);
   }
 
   void Clear() noexcept {
     std::vector<Node>().swap(nodes_);
     std::vector<std::uint32_t>().swap(free_);
+    base_.reset();
     root_ = kNil;
   }
 
  private:
   struct Node {
-    std::vector<TWordEntry> entries;
+    // The chunk's entries: a range of the base until the chunk first
+    // changes, then its own.
+    const TWordEntry* shared = nullptr;
+    std::uint32_t sharedSize = 0;
+    bool owned = false;
+    std::vector<TWordEntry> own;
+    const TWordEntry* first() const { return owned ? own.data() : shared; }
+    std::size_t size() const { return owned ? own.size() : sharedSize; }
     std::uint64_t items = 0;         // copies in this chunk
     std::uint64_t subtreeItems = 0;  // copies in this subtree
     std::uint32_t subtreeChunks = 1;
@@ -293,7 +342,8 @@ class TWordList::Tree {
   void recount(std::uint32_t t) {
     Node& n = nodes_[t];
     n.items = 0;
-    for (const TWordEntry& e : n.entries) n.items += e.copies;
+    const TWordEntry* const entries = n.first();
+    for (std::size_t i = 0; i < n.size(); ++i) n.items += entries[i].copies;
     pull(t);
   }
 
@@ -311,7 +361,7 @@ class TWordList::Tree {
   }
 
   // Recomputes every subtree total, children before parents.
-  void pullAll(const std::vector<std::uint32_t>& order) {
+  void pullAll(const std::vector<std::uint32_t>& order) noexcept {
     for (auto it = order.rbegin(); it != order.rend(); ++it) pull(*it);
   }
 
@@ -322,9 +372,37 @@ class TWordList::Tree {
     return static_cast<std::uint32_t>(seed_ >> 16);
   }
 
+  // The entries of a chunk, made its own first if need be (this may fail and
+  // changes nothing then).
+  std::vector<TWordEntry>& own(std::uint32_t t) {
+    Node& n = nodes_[t];
+    if (!n.owned) {
+      std::vector<TWordEntry> copy;
+      copy.reserve(n.sharedSize + 1);
+      copy.assign(n.shared, n.shared + n.sharedSize);
+      n.own.swap(copy);
+      n.owned = true;
+      n.shared = nullptr;
+      n.sharedSize = 0;
+    }
+    return n.own;
+  }
+
+  std::uint32_t newNode(const TWordEntry* shared, std::uint32_t size) {
+    Node n;
+    n.shared = shared;
+    n.sharedSize = size;
+    return addNode(std::move(n));
+  }
+
   std::uint32_t newNode(std::vector<TWordEntry> entries) {
     Node n;
-    n.entries = std::move(entries);
+    n.owned = true;
+    n.own = std::move(entries);
+    return addNode(std::move(n));
+  }
+
+  std::uint32_t addNode(Node&& n) {
     n.priority = random();
     std::uint32_t t;
     if (!free_.empty()) {
@@ -384,6 +462,7 @@ class TWordList::Tree {
   }
 
   const TTextPool& pool_;
+  TSharedEntries base_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> free_;
   std::uint32_t root_ = kNil;
@@ -431,7 +510,7 @@ void TWordList::SetItemIndex(int n) {
 void TWordList::DeleteSelected() {
   if (selected_ < 0) return;
   const int index = selected_;
-  tree_->PrepareErase();
+  tree_->PrepareErase(static_cast<std::uint64_t>(index));
   if (observer_) observer_->BeforeRemove(index);
   tree_->EraseAt(static_cast<std::uint64_t>(index));
   selected_ = -1;
@@ -453,10 +532,19 @@ TWordList::TPendingAdd::TPendingAdd(TPendingAdd&&) noexcept = default;
 TWordList::TPendingAdd::~TPendingAdd() = default;
 
 TWordList::TPendingAdd TWordList::PrepareAdd(const std::vector<TWordEntry>& entries) const {
+  auto shared = std::make_shared<TBigArray<TWordEntry>>();
+  shared->reserve(entries.size());
+  for (const TWordEntry& e : entries) shared->push_back(e);
+  TPendingAdd pending = PrepareAdd(TSharedEntries(std::move(shared)));
+  pending.added_ = entries;  // the copy may not outlive this call; the caller's entries do
+  return pending;
+}
+
+TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) const {
   TPendingAdd pending;
-  if (entries.empty()) return pending;
+  if (entries->empty()) return pending;
   std::uint64_t added = 0;
-  for (const TWordEntry& e : entries) added += e.copies;
+  for (const TWordEntry& e : *entries) added += e.copies;
   checkItemCount(tree_->Items() + added);
 
   // New copies land after equal texts, so only the strictly smaller ones
@@ -464,38 +552,43 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const std::vector<TWordEntry>& entr
   if (selected_ >= 0) {
     const TItemText selectedText = EntryAt(selected_).Item();
     std::uint64_t before = 0;
-    for (const TWordEntry& e : entries)
+    for (const TWordEntry& e : *entries)
       if (pool_->Compare(e.Item(), selectedText) < 0) before += e.copies;
     pending.selectionShift_ = static_cast<int>(before);
   }
 
-  // An empty list is built from the entries as they are; otherwise the two
-  // sorted runs are merged first.
-  std::vector<TWordEntry> merged;
+  // An empty list takes the entries as they are; otherwise the two sorted
+  // runs are merged first.
+  TSharedEntries base = entries;
   if (Count() > 0) {
-    merged.reserve(tree_->Distinct() + entries.size());
-    auto e = entries.begin();
-    tree_->ForEachChunk([&](const std::vector<TWordEntry>& chunk) {
-      for (const TWordEntry& p : chunk) {
-        while (e != entries.end() && pool_->Compare(e->Item(), p.Item()) < 0) merged.push_back(*e++);
-        if (e != entries.end() && e->Item() == p.Item()) {
-          merged.push_back({p.text, p.copies + e->copies, p.count});
+    auto merged = std::make_shared<TBigArray<TWordEntry>>();
+    merged->reserve(tree_->Distinct() + entries->size());
+    const TWordEntry* e = entries->begin();
+    const TWordEntry* const end = entries->end();
+    tree_->ForEachChunk([&](const TWordEntry* chunk, std::size_t size) {
+      for (const TWordEntry* p = chunk; p != chunk + size; ++p) {
+        while (e != end && pool_->Compare(e->Item(), p->Item()) < 0) merged->push_back(*e++);
+        if (e != end && e->Item() == p->Item()) {
+          merged->push_back({p->text, p->copies + e->copies, p->count});
           ++e;
         } else {
-          merged.push_back(p);
+          merged->push_back(*p);
         }
       }
     });
-    merged.insert(merged.end(), e, entries.end());
+    for (; e != end; ++e) merged->push_back(*e);
+    base = std::move(merged);
   }
   // Built aside, so that a failed allocation leaves the list as it was.
   pending.tree_ = std::make_unique<Tree>(*pool_);
-  pending.tree_->Build(merged.empty() ? entries : merged);
-  pending.added_ = entries;
+  pending.tree_->Build(base);
+  pending.added_ = std::span<const TWordEntry>(entries->data(), entries->size());
   return pending;
 }
 
 void TWordList::AddEntries(const std::vector<TWordEntry>& entries) { CommitAdd(PrepareAdd(entries)); }
+
+void TWordList::AddEntries(const TSharedEntries& entries) { CommitAdd(PrepareAdd(entries)); }
 
 void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
   if (!pending.tree_) return;
@@ -507,9 +600,9 @@ void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
 
 int TWordList::KeepOneCopyEach() {
   const int before = Count();
-  const std::vector<std::uint32_t> order = tree_->RecountOrder();
+  Tree::Thinning thinning = tree_->PrepareKeepOneCopyEach();
   if (observer_) observer_->BeforeReset();
-  tree_->KeepOneCopyEach(order);
+  tree_->KeepOneCopyEach(std::move(thinning));
   selected_ = -1;
   if (observer_) observer_->AfterReset(TResetKind::CopiesDropped, {});
   return before - Count();
@@ -521,7 +614,7 @@ std::vector<TWordEntry> TWordList::Entries() const {
   return all;
 }
 
-void TWordList::forEachChunk(const std::function<void(const std::vector<TWordEntry>&)>& visit) const {
+void TWordList::forEachChunk(const std::function<void(const TWordEntry*, std::size_t)>& visit) const {
   tree_->ForEachChunk(visit);
 }
 

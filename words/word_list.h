@@ -20,6 +20,10 @@ struct TWordEntry {
   TItemText Item() const { return {text, count}; }
 };
 
+// Sorted entries that several lists can take without copying them; never
+// changed once shared.
+using TSharedEntries = std::shared_ptr<const TBigArray<TWordEntry>>;
+
 // What a reset of the whole list did.
 enum class TResetKind {
   Cleared,        // every item is gone
@@ -102,6 +106,10 @@ class TWordList {
   // `entries` must live until the commit (observers are shown them).
   class TPendingAdd;
   TPendingAdd PrepareAdd(const std::vector<TWordEntry>& entries) const;
+  // The same for shared entries: an empty list takes them as they are, so
+  // lists loaded together hold one copy of them between them.
+  TPendingAdd PrepareAdd(const TSharedEntries& entries) const;
+  void AddEntries(const TSharedEntries& entries);
   void CommitAdd(TPendingAdd&& pending) noexcept;
   // Leaves one copy of every text and drops the selection; returns how many
   // items were removed.
@@ -118,7 +126,7 @@ class TWordList {
 
  private:
   class Tree;
-  void forEachChunk(const std::function<void(const std::vector<TWordEntry>&)>& visit) const;
+  void forEachChunk(const std::function<void(const TWordEntry*, std::size_t)>& visit) const;
   std::shared_ptr<TTextPool> pool_;
   std::unique_ptr<Tree> tree_;
   int selected_ = -1;
@@ -140,8 +148,8 @@ class TWordList::TPendingAdd {
 
 template <class Visit>
 void TWordList::ForEachEntry(Visit&& visit) const {
-  forEachChunk([&](const std::vector<TWordEntry>& chunk) {
-    for (const TWordEntry& e : chunk) visit(e);
+  forEachChunk([&](const TWordEntry* chunk, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) visit(chunk[i]);
   });
 }
 

@@ -252,7 +252,10 @@ int main(int argc, char** argv) {
   static TBenchForm* const form = new TBenchForm;
   form->files = files;
   form->show();
-  QTest::qWaitForWindowExposed(form);
+  if (!QTest::qWaitForWindowExposed(form)) {
+    std::fputs("contaparole-window-bench: the window never showed\n", stderr);
+    return 1;
+  }
   QCoreApplication::processEvents();
   const long startRss = RssMegabytes();
 

@@ -1,0 +1,199 @@
+// The structures of the load, thin and count road: the text pool's table,
+// the filter's marks, the batch's sort, the shared entries of two lists and
+// the count order for very frequent words.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "big_array.h"
+#include "collation.h"
+#include "fake_form.h"
+#include "line_filter.h"
+#include "temp_file.h"
+#include "text_pool.h"
+#include "text_repair.h"
+#include "word_batch.h"
+
+namespace contaparole {
+namespace {
+
+using testing::TFakeForm;
+using testing::TTempDir;
+using Words = std::vector<std::string>;
+
+// Texts that a slot holding 8 bytes and a length could confuse: NUL bytes,
+// lengths around 8, long texts with one head, accents.
+Words trickyTexts() {
+  Words texts = {"",          std::string("\0", 1), "a",        std::string("a\0", 2),
+                 "abcdefg",   "abcdefgh",           "abcdefghi", std::string("abcdefgh\0", 9),
+                 "perché",    "perche",             "\xC3\xA8"};
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back("precipitevol" + std::to_string(i));  // one head, many texts
+    texts.push_back(std::to_string(i));
+  }
+  return texts;
+}
+
+TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
+  const Words texts = trickyTexts();
+  TTextPool pool;
+  std::vector<TTextId> first(texts.size());
+  // Singles and groups in turn, so the table grows under both.
+  for (std::size_t i = 0; i < texts.size();) {
+    if (i % 2 == 0) {
+      first[i] = pool.Intern(texts[i]);
+      ++i;
+      continue;
+    }
+    std::string_view group[TTextPool::kGroup];
+    const std::size_t n = std::min(TTextPool::kGroup, texts.size() - i);
+    for (std::size_t k = 0; k < n; ++k) group[k] = texts[i + k];
+    pool.InternGroup(group, n, &first[i]);
+    i += n;
+  }
+  ASSERT_EQ(pool.Size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
+
+  for (const bool released : {false, true}) {
+    if (released) pool.ReleaseTable();
+    for (std::size_t i = texts.size(); i-- > 0;)
+      ASSERT_EQ(pool.Intern(texts[i]), first[i]) << "text " << i << (released ? ", table rebuilt" : "");
+    EXPECT_EQ(pool.Size(), texts.size());
+  }
+}
+
+TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
+  const std::string bytes = "citt\xC3\xA0\nCasa\r\nPERCH\xC3\x89\n\xA9x\rab\n\xC3\r\nzz";
+  for (std::size_t block = 1; block <= bytes.size(); ++block) {
+    TLineFilter filter;
+    std::vector<std::pair<std::string, bool>> got;
+    const auto take = [&] {
+      for (std::size_t i = 0; i < filter.WordCount(); ++i)
+        got.emplace_back(filter.Word(i), filter.HasHighBytes(i));
+    };
+    for (std::size_t at = 0; at < bytes.size(); at += block) {
+      filter.FeedBlock(bytes.data() + at, std::min(block, bytes.size() - at));
+      take();
+    }
+    filter.FinishBlock();
+    take();
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"citt\xC3\xA0", true}, {"asa", false}, {"\xC3", true}, {"\xA9x", true},
+        {"ab", false},          {"\xC3", true}, {"zz", false}};
+    EXPECT_EQ(got, expected) << "blocks of " << block;
+  }
+}
+
+// Words over pieces that collate in every way the key can tie on: accents,
+// stray bytes, shared heads longer than the key.
+Words randomWords(std::mt19937& rng, int count, const Words& pieces) {
+  Words words;
+  for (int i = 0; i < count; ++i) {
+    std::string w;
+    for (int n = static_cast<int>(rng() % 12); n-- > 0;) w += pieces[rng() % pieces.size()];
+    words.push_back(w);
+  }
+  return words;
+}
+
+// The distinct texts in CompareTexts order with their copies.
+std::vector<std::pair<std::string, std::uint32_t>> model(const Words& words) {
+  const auto less = [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; };
+  std::map<std::string, std::uint32_t, decltype(less)> counted(less);
+  for (const auto& w : words) ++counted[RepairUtf8(w)];
+  return {counted.begin(), counted.end()};
+}
+
+std::vector<std::pair<std::string, std::uint32_t>> sortedOf(TWordBatch& batch, const TTextPool& pool) {
+  std::vector<std::pair<std::string, std::uint32_t>> sorted;
+  for (const TWordEntry& e : batch.SortedEntries()) sorted.emplace_back(pool.Text(e.Item()), e.copies);
+  return sorted;
+}
+
+TEST(WordBatchTest, SortsAndCountsLikeThePlainModelByEitherWayIn) {
+  std::mt19937 rng(5);
+  // Through Add: any text, also digits, '?' and '[' that only Add sees.
+  {
+    const Words words = randomWords(rng, 20000, {"a", "e", "\xC3\xA8", "\xC3\xA9", "?", "1", "0", "\xC3",
+                                                 "[ 002 ] ", "aaaaaaaa", "b"});
+    TTextPool pool;
+    TWordBatch batch(pool);
+    for (const auto& w : words) batch.Add(w);
+    EXPECT_EQ(sortedOf(batch, pool), model(words));
+  }
+  // Through the filter, as a load takes them.
+  {
+    const Words words = randomWords(rng, 20000, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
+                                                 "\xA9", "aaaaaaaa", "z", "qu"});
+    std::string file;
+    for (const auto& w : words) file += w + "\n";
+    TTextPool pool;
+    TWordBatch batch(pool);
+    batch.Reserve(file.size());
+    TLineFilter filter;
+    for (std::size_t at = 0; at < file.size(); at += 4096) {
+      filter.FeedBlock(file.data() + at, std::min<std::size_t>(4096, file.size() - at));
+      batch.AddFiltered(filter);
+    }
+    filter.FinishBlock();
+    batch.AddFiltered(filter);
+    EXPECT_EQ(sortedOf(batch, pool), model(words));
+  }
+}
+
+TEST(SharedEntriesTest, ListsLoadedTogetherChangeApart) {
+  TTempDir dir;
+  TFakeForm form;
+  form.Open(dir.Write("f", "b\na\na\nc\nc\nc\n"));
+  form.lists.List_Parole_Singole.SetItemIndex(1);
+  form.commands.B_Cancella_elementoClick();
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "c", "c", "c"}));
+  form.commands.B_Elimina_doppioniClick();
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "c"}));
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"a", "a", "b", "c", "c", "c"}));
+  form.commands.B_Conta_ripetizioniClick();
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
+            (Words{"[ 001 ] b", "[ 002 ] a", "[ 003 ] c"}));
+  // A second load merges into both lists.
+  form.Open(dir.Write("g", "b\n"));
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "b", "c"}));
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"a", "a", "b", "b", "c", "c", "c"}));
+}
+
+TEST(CountTest, VeryFrequentWordsStayInCountThenWordOrder) {
+  // Counts from 65536 on are placed apart from the smaller ones.
+  const std::vector<std::pair<std::string, int>> counts = {
+      {"ape", 70000}, {"casa", 65537}, {"mare", 65536}, {"sole", 3}, {"zeta", 70000}, {"luna", 65535}};
+  std::string file;
+  for (const auto& [word, times] : counts)
+    for (int i = 0; i < times; ++i) file += word + "\n";
+  TTempDir dir;
+  TFakeForm form;
+  form.Open(dir.Write("f", file));
+  form.commands.B_Elimina_doppioniClick();
+  form.commands.B_Conta_ripetizioniClick();
+  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
+            (Words{"[ 003 ] sole", "[ 65535 ] luna", "[ 65536 ] mare", "[ 65537 ] casa",
+                   "[ 70000 ] ape", "[ 70000 ] zeta"}));
+}
+
+TEST(BigArrayTest, KeepsItsValuesWhenItGrowsPastTheLargeSize) {
+  TBigArray<std::uint32_t> values;
+  const std::size_t n = 3 * TBigArray<std::uint32_t>::kLarge / sizeof(std::uint32_t);
+  for (std::uint32_t i = 0; i < n; ++i) values.push_back(i * 7);
+  values.resize(n + 10);
+  ASSERT_EQ(values.size(), n + 10);
+  bool same = true;
+  for (std::uint32_t i = 0; i < n; ++i) same = same && values[i] == i * 7;
+  EXPECT_TRUE(same);
+  for (std::size_t i = n; i < n + 10; ++i) EXPECT_EQ(values[i], 0u);
+  values.reserve(4 * n);
+  EXPECT_EQ(values[n - 1], (n - 1) * 7);
+}
+
+}  // namespace
+}  // namespace contaparole
