@@ -1,7 +1,8 @@
 #include "headless_form.h"
 
 #include <exception>
-#include <new>
+
+#include "error_line.h"
 
 namespace contaparole {
 
@@ -14,12 +15,10 @@ template <class Command>
 void THeadlessForm::runTrapped(Command command) {
   try {
     command();
-  } catch (const std::bad_alloc&) {
-    messages_.push_back(ErrorBoxFirstLine("Out of memory"));
   } catch (const std::exception& error) {
     // EInOutError is the one this program raises; anything else is shown the
     // same way by the window's trap.
-    messages_.push_back(ErrorBoxFirstLine(error.what()));
+    messages_.push_back(ErrorBoxFirstLine(error));
   }
 }
 
@@ -67,9 +66,5 @@ bool THeadlessForm::ExecuteOpenDialog() { return true; }
 
 std::string THeadlessForm::OpenDialogFileName() { return fileName_; }
 
-std::string ErrorBoxFirstLine(const std::string& message) {
-  if (!message.empty() && message.back() == '.') return message;
-  return message + ".";
-}
 
 }  // namespace contaparole

@@ -56,8 +56,4 @@ class THeadlessForm : private TFormServices {
   std::string fileName_;
 };
 
-// The first line of the error box for an error's message: the message with a
-// full stop added unless it already ends with one.
-std::string ErrorBoxFirstLine(const std::string& message);
-
 }  // namespace contaparole

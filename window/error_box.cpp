@@ -7,19 +7,18 @@
 #include <cstdlib>
 
 #include "application.h"
+#include "error_line.h"
 
 namespace contaparole {
 
-QString ErrorBoxText(const QString& message) {
-  QString text = message;
-  if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
-  return text + QStringLiteral(
+QString ErrorBoxText(const std::exception& error) {
+  return QString::fromStdString(ErrorBoxFirstLine(error)) + QStringLiteral(
                     "\n\nPress OK to ignore and risk data corruption.\n"
                     "Press Abort to kill the program.");
 }
 
-void ShowErrorBox(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message),
+void ShowErrorBox(const std::exception& error) {
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(error),
                   QMessageBox::NoButton, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QMessageBox::Ok);

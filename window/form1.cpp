@@ -11,6 +11,7 @@
 #include <QShortcut>
 
 #include "caption_fit.h"
+#include "error_box.h"
 #include "load_progress_box.h"
 #include "message_box.h"
 #include "open_dialog.h"
@@ -100,8 +101,8 @@ void TForm1::buildMenu() {
   MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
   MenuItem4 = MenuItem3->addAction(QStringLiteral("Cancella ListBox"));
   MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
-  connect(MenuItem2, &QAction::triggered, this, [this] { run(&TWordCommands::MenuItem2Click); });
-  connect(MenuItem4, &QAction::triggered, this, [this] { run(&TWordCommands::MenuItem4Click); });
+  connect(MenuItem2, &QAction::triggered, this, [this] { queueCommand(&TWordCommands::MenuItem2Click); });
+  connect(MenuItem4, &QAction::triggered, this, [this] { queueCommand(&TWordCommands::MenuItem4Click); });
   // F10 opens the menu bar, as the desktop's keyboard menu navigation does.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this,
@@ -124,7 +125,7 @@ QPushButton* TForm1::addButton(const char* name, QRect geometry, const char* tex
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(scaling_.Scale(geometry));
   FitCaption(button, scaling_.Scale(3));
-  connect(button, &QPushButton::clicked, this, [this, command] { run(command); });
+  connect(button, &QPushButton::clicked, this, [this, command] { queueCommand(command); });
   return button;
 }
 
@@ -134,7 +135,7 @@ TWordListBox* TForm1::addListBox(TWordList& list, const char* name, QRect geomet
   box->setObjectName(QString::fromLatin1(name));
   box->setAccessibleName(QString::fromUtf8(accessibleName));
   box->setGeometry(scaling_.Scale(geometry));
-  connect(box, &TWordListBox::Clicked, this, [this, command] { run(command); });
+  connect(box, &TWordListBox::Clicked, this, [this, command] { queueCommand(command); });
   return box;
 }
 
@@ -153,12 +154,17 @@ void TForm1::placeWindow() {
     move(primary->availableGeometry().topLeft());
 }
 
-void TForm1::run(void (TWordCommands::*command)()) {
+void TForm1::queueCommand(void (TWordCommands::*command)()) {
   QMetaObject::invokeMethod(
       queue_,
       [this, command] {
-        TOverrideCursor busy(Qt::WaitCursor);
-        (commands_.*command)();
+        try {
+          TOverrideCursor busy(Qt::WaitCursor);
+          (commands_.*command)();
+        } catch (const std::exception& error) {
+          // Abandoned where it failed; nothing is rolled back.
+          ShowErrorBox(error);
+        }
       },
       Qt::QueuedConnection);
 }

@@ -70,10 +70,11 @@ class TForm1 : public QMainWindow, private TFormServices {
                            const char* accessibleName, void (TWordCommands::*command)());
   void buildMenu();
   void placeWindow();
-  // Runs the command once the current event is done: after a menu has closed,
-  // and outside the widgets' own event handling, so that an error it raises
-  // reaches the application's trap through Qt's core only.
-  void run(void (TWordCommands::*command)());
+  // Runs the command once the current event is done (after a menu has
+  // closed, outside the widgets' own event handling), with the busy cursor.
+  // An error that escapes the command abandons it and is shown in the error
+  // box; the window goes on.
+  void queueCommand(void (TWordCommands::*command)());
   QLabel* labelFor(TLabel label) const;
 
   TWordCommands commands_;

@@ -16,8 +16,10 @@ namespace contaparole {
 std::string InitialCaption(TLabel label) {
   switch (label) {
     case TLabel::Lab_N_Parole_Caricate: return "Numero parole iniziali: 0";
+    // "eliminate" here and "cancellate" once a command has run: as designed.
     case TLabel::Lab_Parole_Cancellate: return "Numero parole eliminate: 0";
     case TLabel::Lab_Parole_residue: return "Numero parole residue: 0";
+    // "N.: " before the first click and "n. : " after it: as designed.
     case TLabel::Label2: return "Elemento n. :";
     case TLabel::Label3:
     case TLabel::Label5: return "Elemento selezionato N.: ";
@@ -79,6 +81,7 @@ void TWordCommands::MenuItem2Click() {
     return;
   }
   addToBothLists();
+  // No blank after "iniziali:" once words are loaded: as designed.
   form_.SetCaption(TLabel::Lab_N_Parole_Caricate,
              "Numero parole iniziali:" + std::to_string(lists_.List_Parole_Ripetute.Count()));
 }
