@@ -17,15 +17,9 @@
 #include "collation.h"
 #include "fake_form.h"
 #include "in_out_error.h"
+#include "sanitizers.h"
 #include "temp_file.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CONTAPAROLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CONTAPAROLE_ASAN 1
-#endif
-#endif
 
 namespace contaparole {
 namespace {

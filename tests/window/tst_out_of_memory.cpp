@@ -16,14 +16,8 @@
 
 #include "gui_test_main.h"
 #include "modal.h"
+#include "sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CONTAPAROLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CONTAPAROLE_ASAN 1
-#endif
-#endif
 
 namespace {
 
