@@ -53,7 +53,8 @@ class TForm1 : public QMainWindow, private TFormServices {
   QPushButton* B_Conta_ripetizioni;
   TOpenDialog* OpenDialog1;
 
- private:
+ protected:
+  // The services the commands use.
   void SetCaption(TLabel label, const std::string& text) override;
   void SetContaRipetizioniEnabled(bool enabled) override;
   void ShowMessage(const std::string& text) override;
@@ -63,6 +64,7 @@ class TForm1 : public QMainWindow, private TFormServices {
   bool LoadProgress(const std::string& fileName, const TLoadProgress& progress) override;
   void LoadEnded() override;
 
+ private:
   QLabel* addLabel(const char* name, int left, int top, const char* text);
   QPushButton* addButton(const char* name, QRect geometry, const char* text,
                          void (TWordCommands::*command)());

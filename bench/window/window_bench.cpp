@@ -42,7 +42,8 @@ using contaparole::TWordListBox;
 
 const char kUsage[] =
     "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,stop,clear]\n"
-    "                                [--json] FILE...\n"
+    "                                [--json] [--no-progress] FILE...\n"
+    "  --no-progress  loads without the progress box, to measure what it costs\n"
     "  load      \"Apri\" on every FILE in turn\n"
     "  thin      \"Elimina doppioni\"\n"
     "  count     \"Conta ripetizioni\" (skipped while its button is disabled)\n"
@@ -74,8 +75,12 @@ class TBenchForm : private TBenchLists, public TForm1 {
 #endif
   std::vector<std::string> files;  // what "load" opens
   std::deque<std::string> toChoose;  // what the dialog confirms next
+  bool withoutProgress = false;      // loads as if the window had no progress box
 
  private:
+  bool LoadProgress(const std::string& fileName, const contaparole::TLoadProgress& progress) override {
+    return withoutProgress || TForm1::LoadProgress(fileName, progress);
+  }
   // The dialog "confirms" the next file without showing itself.
   bool ExecuteOpenDialog() override {
     if (toChoose.empty()) return false;
@@ -228,11 +233,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> steps{"load"};
   std::vector<std::string> files;
   bool json = false;
+  bool withoutProgress = false;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     const std::string arg = args[i].toStdString();
     if (arg == "--json") {
       json = true;
+    } else if (arg == "--no-progress") {
+      withoutProgress = true;
     } else if (arg == "--steps" && i + 1 < args.size()) {
       if (!ParseSteps(args[++i].toStdString(), steps)) files.clear(), i = static_cast<int>(args.size());
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -251,6 +259,7 @@ int main(int argc, char** argv) {
   // not a step.
   static TBenchForm* const form = new TBenchForm;
   form->files = files;
+  form->withoutProgress = withoutProgress;
   form->show();
   if (!QTest::qWaitForWindowExposed(form)) {
     std::fputs("contaparole-window-bench: the window never showed\n", stderr);
