@@ -6,11 +6,6 @@
 
 namespace contaparole {
 
-THeadlessForm::THeadlessForm() {
-  for (const TLabel label : kCommandLabels)
-    labels_[label] = InitialCaption(label);
-}
-
 template <class Command>
 void THeadlessForm::runTrapped(Command command) {
   try {
@@ -18,12 +13,12 @@ void THeadlessForm::runTrapped(Command command) {
   } catch (const std::exception& error) {
     // EInOutError is the one this program raises; anything else is shown the
     // same way by the window's trap.
-    messages_.push_back(ErrorBoxFirstLine(error));
+    window_.messages.push_back(ErrorBoxFirstLine(error));
   }
 }
 
 void THeadlessForm::Load(const std::string& path) {
-  fileName_ = path;
+  window_.dialogAnswers.push_back(path);
   runTrapped([this] { commands_.MenuItem2Click(); });
 }
 
@@ -32,7 +27,7 @@ void THeadlessForm::PressEliminaDoppioni() {
 }
 
 void THeadlessForm::PressContaRipetizioni() {
-  if (!contaEnabled_) return;
+  if (!window_.contaRipetizioniEnabled) return;
   runTrapped([this] { commands_.B_Conta_ripetizioniClick(); });
 }
 
@@ -49,22 +44,5 @@ void THeadlessForm::PressCancellaElemento() {
 void THeadlessForm::ChooseCancellaListBox() {
   runTrapped([this] { commands_.MenuItem4Click(); });
 }
-
-void THeadlessForm::SetCaption(TLabel label, const std::string& text) {
-  labels_[label] = text;
-}
-
-void THeadlessForm::SetContaRipetizioniEnabled(bool enabled) {
-  contaEnabled_ = enabled;
-}
-
-void THeadlessForm::ShowMessage(const std::string& text) {
-  messages_.push_back(text);
-}
-
-bool THeadlessForm::ExecuteOpenDialog() { return true; }
-
-std::string THeadlessForm::OpenDialogFileName() { return fileName_; }
-
 
 }  // namespace contaparole

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "recorded_services.h"
 #include "word_commands.h"
 
 namespace contaparole {
@@ -11,10 +11,8 @@ namespace contaparole {
 // The main window without a screen: the commands run as they do in the real
 // window, and what they would show is recorded instead.  The open dialog
 // "confirms" the file named before each load.
-class THeadlessForm : private TFormServices {
+class THeadlessForm {
  public:
-  THeadlessForm();
-
   const TWordLists& Lists() const { return lists_; }
 
   // "Apri" on `path`, as a user choosing that file would run it.
@@ -30,30 +28,20 @@ class THeadlessForm : private TFormServices {
   // "Modifica" > "Cancella ListBox".
   void ChooseCancellaListBox();
 
-  const std::string& Caption(TLabel label) const { return labels_.at(label); }
-  bool ContaRipetizioniEnabled() const { return contaEnabled_; }
+  const std::string& Caption(TLabel label) const { return window_.captions.at(label); }
+  bool ContaRipetizioniEnabled() const { return window_.contaRipetizioniEnabled; }
   // Message-box texts and the first lines of error boxes, in the order shown.
-  const std::vector<std::string>& Messages() const { return messages_; }
+  const std::vector<std::string>& Messages() const { return window_.messages; }
 
  private:
-  void SetCaption(TLabel label, const std::string& text) override;
-  void SetContaRipetizioniEnabled(bool enabled) override;
-  void ShowMessage(const std::string& text) override;
-  bool ExecuteOpenDialog() override;
-  std::string OpenDialogFileName() override;
-  void Refresh() override {}
-
   // Runs a command inside the window's error trap: an error that escapes it
   // ends the command and is shown as the error box would show it.
   template <class Command>
   void runTrapped(Command command);
 
   TWordLists lists_;
-  TWordCommands commands_{lists_, *this};
-  std::map<TLabel, std::string> labels_;
-  bool contaEnabled_ = false;
-  std::vector<std::string> messages_;
-  std::string fileName_;
+  testing::TRecordedServices window_;
+  TWordCommands commands_{lists_, window_};
 };
 
 }  // namespace contaparole

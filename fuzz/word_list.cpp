@@ -15,6 +15,7 @@
 
 #include "check.h"
 #include "collation.h"
+#include "plain_list.h"
 #include "text_pool.h"
 #include "text_repair.h"
 #include "word_batch.h"
@@ -28,23 +29,8 @@ using namespace contaparole;
 // that every step can compare the whole list.
 constexpr std::size_t kMaxItems = 600;
 
-struct Reference {
-  std::vector<std::string> items;
-  int selected = -1;
-
-  // Returns the index the new item got.
-  int Add(std::string_view word) {
-    const std::string text = RepairUtf8(word);
-    const auto at = std::upper_bound(items.begin(), items.end(), text,
-                                     [](const std::string& a, const std::string& b) {
-                                       return CompareTexts(a, b) < 0;
-                                     });
-    const int index = static_cast<int>(at - items.begin());
-    items.insert(at, text);
-    if (selected >= index) ++selected;
-    return index;
-  }
-};
+// The plain sorted vector the list is checked against.
+using Reference = testing::TPlainList;
 
 // Distinct words from a number: digits in base 8 over pieces that collate in
 // interesting ways (accents, digit runs, '?', a stray byte).

@@ -165,8 +165,7 @@ void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
 }
 
 TTextId TTextPool::add(std::string_view text, const Probe& p) {
-  if (Size() >= kNoCount - 1 || arena_.size() + text.size() > UINT32_MAX)
-    throw std::length_error("too many distinct texts");
+  if (Size() >= kNoCount - 1) throw std::length_error("too many distinct texts");
   // Room first: once the bytes are in, nothing may fail before their end is.
   growTable(1);
   starts_.reserveMore(1);
@@ -174,7 +173,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p) {
   const TTextId id = static_cast<TTextId>(Size());
   if (!text.empty()) std::memcpy(arena_.data() + arena_.size(), text.data(), text.size());
   arena_.setSize(arena_.size() + text.size());
-  starts_.push_back(static_cast<std::uint32_t>(arena_.size()));
+  starts_.push_back(arena_.size());
   place({p.head, id + 1, p.tag}, p.hash);
   return id;
 }

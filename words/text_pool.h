@@ -108,7 +108,7 @@ class TTextPool {
 
   // Text id is arena_[starts_[id], starts_[id + 1]).
   TBigArray<char> arena_;
-  TBigArray<std::uint32_t> starts_;  // so the texts take at most 4 GiB
+  TBigArray<std::uint64_t> starts_;
   TBigArray<Slot> slots_;
   unsigned shift_ = 64;  // 64 - log2(slots)
   std::uint64_t generation_ = 0;

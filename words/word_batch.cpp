@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "collation.h"
@@ -71,10 +72,15 @@ void sortByKey(Keyed* a, std::size_t n, int shift) {
 
 void TWordBatch::Reserve(std::uint64_t bytes) {
   // A distinct word takes at least one byte and its line end, so a file has
-  // at most bytes / 2 + 1 distinct texts and bytes of text.
+  // at most bytes / 2 + 1 distinct texts and bytes of text.  Only a hint:
+  // where the address space is short (a limit, strict overcommit) the room
+  // grows with the words that do come, as a file of few words needs little.
   const std::size_t texts = static_cast<std::size_t>(bytes / 2 + 1);
-  pool_.Reserve(texts, static_cast<std::size_t>(bytes));
-  copies_.reserve(pool_.Size() + texts);
+  try {
+    pool_.Reserve(texts, static_cast<std::size_t>(bytes));
+    copies_.reserve(pool_.Size() + texts);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void TWordBatch::checkWords(std::size_t more) {

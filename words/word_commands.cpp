@@ -29,16 +29,21 @@ std::string InitialCaption(TLabel label) {
 
 namespace {
 
-// Tells the window that a load ended, on every way out of it.
+// Tells the window once that a load ended: at the latest on the way out.
 class TLoadEnd {
  public:
   explicit TLoadEnd(TFormServices& form) : form_(form) {}
-  ~TLoadEnd() { form_.LoadEnded(); }
+  ~TLoadEnd() { Now(); }
   TLoadEnd(const TLoadEnd&) = delete;
   TLoadEnd& operator=(const TLoadEnd&) = delete;
+  void Now() {
+    if (std::exchange(ended_, true)) return;
+    form_.LoadEnded();
+  }
 
  private:
   TFormServices& form_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -64,7 +69,7 @@ void TWordCommands::MenuItem2Click() {
     lists_.List_Parole_Ripetute.CommitAdd(std::move(middle));
   };
   // The window may show how far the load has come, and the user may stop it.
-  const TLoadEnd loadEnd(form_);
+  TLoadEnd loadEnd(form_);
   try {
     ReadWordBlocks(
         NOMEFILE, [&](std::uint64_t bytes) { batch.Reserve(bytes); },
@@ -76,7 +81,7 @@ void TWordCommands::MenuItem2Click() {
     throw;
   } catch (const TLoadStopped&) {
     // Stopped by the user: nothing of this file is kept.
-    form_.LoadEnded();
+    loadEnd.Now();  // the progress box goes before the message comes
     form_.ShowMessage("Operazione di apertura annullata");
     return;
   }
@@ -139,7 +144,9 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   constexpr std::uint32_t kCounted = 1 << 16;
   std::vector<std::uint32_t> countStart(kCounted + 1, 0);
   bool byCountThenWord = true;
+  std::size_t distinct = 0;
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+    ++distinct;
     if (PAROLA_1.count != kNoCount) {
       byCountThenWord = false;
       return;
@@ -149,7 +156,8 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   std::uint32_t total = 0;
   for (std::uint32_t& start : countStart) total += std::exchange(start, total);
   auto entries = std::make_shared<TBigArray<TWordEntry>>();
-  entries->reserve(static_cast<std::size_t>(lists_.List_Parole_Singole.Count()));
+  // One entry per distinct word: the left list may hold many copies again.
+  entries->reserve(distinct);
   std::size_t next = 0;
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     if (PAROLA_1.count == kNoCount) {

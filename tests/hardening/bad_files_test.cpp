@@ -19,6 +19,7 @@
 namespace contaparole {
 namespace {
 
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -65,8 +66,8 @@ TEST(BadFilesTest, LoadByTheByteRules) {
   for (const BadFileCase& c : cases) {
     TFakeForm form;
     form.Open(dir.Write("parole.txt", c.bytes));
-    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), c.items) << c.name;
-    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), c.items) << c.name;
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), c.items) << c.name;
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), c.items) << c.name;
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate],
               "Numero parole iniziali:" + std::to_string(c.items.size()))
         << c.name;
@@ -102,8 +103,8 @@ TEST(BadFilesTest, ExecutablesLoadAsWellFormedWordsInOrder) {
   for (const std::string path : {"/bin/ls", "/proc/self/exe"}) {
     TFakeForm form;
     form.Open(path);
-    const Words items = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
-    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), items) << path;
+    const Words items = ItemsOf(form.lists.List_Parole_Ripetute);
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), items) << path;
     EXPECT_EQ(items, StoredWordsOf(path)) << path;
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate],
               "Numero parole iniziali:" + std::to_string(items.size()))

@@ -25,6 +25,7 @@ namespace contaparole {
 namespace {
 
 using testing::ExpectPassesInChild;
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -72,12 +73,12 @@ TEST(ResourceLimitsTest, NoDescriptorLeftIsCode4AndTheNextLoadWorks) {
       EXPECT_EQ(e.ErrorCode, 4);
       EXPECT_STREQ(e.what(), "Too many open files");
     }
-    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:2");
 
     ::close(taken.back());
     form.Open(file);
-    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "casa", "mare", "mare"}));
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "casa", "mare", "mare"}));
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
   });
 }
@@ -108,7 +109,7 @@ void LoadUnderMemoryLimit(const std::string& first, const std::string& second, d
   TFakeForm form;
   form.Open(first);
   const std::string loadedCaption = form.window.captions[TLabel::Lab_N_Parole_Caricate];
-  const Words before = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
+  const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
   rlimit saved{};
   ::getrlimit(RLIMIT_AS, &saved);
   SetAddressSpaceLimit(static_cast<rlim_t>(StatusKb("VmSize") + share * growthKb) * 1024);
@@ -129,19 +130,19 @@ void LoadUnderMemoryLimit(const std::string& first, const std::string& second, d
   }
 
   for (const TWordList* list : {&form.lists.List_Parole_Singole, &form.lists.List_Parole_Ripetute}) {
-    const Words items = TFakeForm::ItemsOf(*list);
+    const Words items = ItemsOf(*list);
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), ListOrder));
     EXPECT_TRUE(std::includes(items.begin(), items.end(), before.begin(), before.end(), ListOrder));
   }
 
   form.commands.B_Elimina_doppioniClick();
-  const Words left = TFakeForm::ItemsOf(form.lists.List_Parole_Singole);
+  const Words left = ItemsOf(form.lists.List_Parole_Singole);
   EXPECT_EQ(std::adjacent_find(left.begin(), left.end()), left.end());
   form.commands.B_Conta_ripetizioniClick();
   EXPECT_EQ(form.lists.List_Conta_Parole_Ripetute.Count(), form.lists.List_Parole_Singole.Count());
   form.commands.MenuItem4Click();
   form.Open(first);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), before);
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), before);
 }
 
 TEST(ResourceLimitsTest, AllocationFailureInALoadKeepsTheWordsAndTheListsWorkAfter) {
@@ -189,6 +190,26 @@ TEST(ResourceLimitsTest, AllocationFailureInALoadKeepsTheWordsAndTheListsWorkAft
   }
 }
 
+TEST(ResourceLimitsTest, AFileOfFewWordsLoadsWithLessAddressSpaceThanItsSize) {
+#ifdef CONTAPAROLE_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front";
+#endif
+  // 40 MB of two words: room made from the file's size would not fit under
+  // the limit, the words themselves take next to nothing.
+  TTempDir dir;
+  std::string twoWords;
+  for (int i = 0; i < 4'000'000; ++i) twoWords += "casa\nmare\n";
+  const std::string file = dir.Write("due.txt", twoWords);
+  ExpectPassesInChild([&] {
+    SetAddressSpaceLimit(static_cast<rlim_t>(StatusKb("VmSize") * 1024 + twoWords.size()));
+    TFakeForm form;
+    form.Open(file);
+    EXPECT_TRUE(form.window.messages.empty());
+    EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 8'000'000);
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:8000000");
+  });
+}
+
 TEST(ResourceLimitsTest, AHalfGigabyteLineWithoutLettersLoadsInFlatMemory) {
   constexpr off_t kSize = 500LL * 1024 * 1024;
   TTempDir dir;
@@ -207,7 +228,7 @@ TEST(ResourceLimitsTest, AHalfGigabyteLineWithoutLettersLoadsInFlatMemory) {
     ::getrusage(RUSAGE_SELF, &before);
     form.Open(file);
     ::getrusage(RUSAGE_SELF, &after);
-    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), Words{""});
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), Words{""});
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:1");
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kB of resident memory grown";
   });

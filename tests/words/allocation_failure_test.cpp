@@ -12,6 +12,7 @@
 namespace contaparole {
 namespace {
 
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -27,7 +28,7 @@ TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
   for (long k = 0;; ++k) {
     TFakeForm form;
     form.Open(first);
-    const Words before = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
+    const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
     allocationsBeforeFailure = k;
     try {
       form.Open(second);
@@ -36,8 +37,8 @@ TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
     }
     const bool failed = allocationsBeforeFailure == -1;
     allocationsBeforeFailure = -1;
-    const Words left = TFakeForm::ItemsOf(form.lists.List_Parole_Singole);
-    const Words middle = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
+    const Words left = ItemsOf(form.lists.List_Parole_Singole);
+    const Words middle = ItemsOf(form.lists.List_Parole_Ripetute);
     // Whatever failed, the two lists hold the same words: all of the new
     // file's or none.
     ASSERT_EQ(left, middle) << "failing allocation " << k;
@@ -98,7 +99,7 @@ TEST(AllocationFailureTest, EveryChangeIsWholeAndToldInPairsOrNotAtAll) {
       for (const std::string& w : words) list.Add(w);
       list.Add("w1100");
       list.SetItemIndex(7);
-      const Words before = TFakeForm::ItemsOf(list);
+      const Words before = ItemsOf(list);
       TRecordingObserver observer;
       list.SetObserver(&observer);
       allocationsBeforeFailure = k;
@@ -116,7 +117,7 @@ TEST(AllocationFailureTest, EveryChangeIsWholeAndToldInPairsOrNotAtAll) {
         // finish (the two-word case may have finished its first word).
         ASSERT_TRUE(observer.Log().empty() || observer.Log() == "Ii") << change.name << " at " << k;
         if (observer.Log().empty()) {
-          ASSERT_EQ(TFakeForm::ItemsOf(list), before) << change.name << " at " << k;
+          ASSERT_EQ(ItemsOf(list), before) << change.name << " at " << k;
         }
         continue;
       }

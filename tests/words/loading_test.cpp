@@ -16,6 +16,7 @@
 namespace contaparole {
 namespace {
 
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -70,8 +71,8 @@ TEST(LoadingTest, LoadsEveryLineIntoBothListsAndSetsTheCounter) {
   TFakeForm form;
   form.Open(dir.Write("parole.txt", "mare\r\nCasa\r\n\xC3\x88\r\ncasa"));
   const Words expected{"", "asa", "casa", "mare"};
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), expected);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), expected);
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), expected);
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), expected);
   EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
   EXPECT_TRUE(form.window.messages.empty());
 }
@@ -83,7 +84,7 @@ TEST(LoadingTest, ASecondFileAddsToTheListsAndKeepsSelections) {
   form.Open(file);
   form.lists.List_Parole_Singole.SetItemIndex(1);  // 'mare'
   form.Open(file);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare"}));
   EXPECT_EQ(form.lists.List_Parole_Singole.ItemIndex(), 2);
   EXPECT_EQ(form.lists.List_Parole_Singole.Items(2), "mare");
   EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
@@ -191,15 +192,15 @@ TEST(LoadingTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
 
   // Stopped after the first block: neither list keeps any of the file's words,
   // no label moves, and the message is the one of a cancelled dialog.
-  const Words before = TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute);
+  const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
   const auto captions = form.window.captions;
   form.window.goOn = [](const TLoadProgress& p) { return p.bytesRead == 0; };
   form.Open(file);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), before);
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), before);
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), before);
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), before);
   EXPECT_EQ(form.window.captions, captions);
   EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
-  EXPECT_GE(form.window.loadsEnded, 3);  // the box went before the message came
+  EXPECT_EQ(form.window.loadsEnded, 3);
 }
 
 TEST(LoadingTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) {

@@ -9,6 +9,7 @@
 namespace contaparole {
 namespace {
 
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -26,7 +27,7 @@ TEST(DeleteWordTest, DeletesTheSelectedWordOnlyOnce) {
   const auto captions = form.window.captions;
   form.lists.List_Parole_Singole.SetItemIndex(2);
   form.commands.B_Cancella_elementoClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "d", "e"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "d", "e"}));
   EXPECT_EQ(form.lists.List_Parole_Singole.ItemIndex(), -1);
   EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 5);
   EXPECT_EQ(form.window.captions, captions);
@@ -52,9 +53,9 @@ TEST(ClearAllTest, EmptiesTheListsAndResetsTheCounters) {
   EXPECT_TRUE(form.window.contaRipetizioniEnabled);
   // The lists work as before after the clear.
   form.Open(dir.Write("g", "sole\n"));
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), Words{"sole"});
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), Words{"sole"});
   form.commands.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute), Words{"[ 001 ] sole"});
+  EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute), Words{"[ 001 ] sole"});
 }
 
 TEST(ClearAllTest, OnEmptyListsStillResetsTheCounters) {

@@ -36,6 +36,7 @@ extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
 namespace contaparole {
 namespace {
 
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -65,8 +66,8 @@ TEST(ReadFailureTest, KeepsTheLinesReadClosesTheFileAndLeavesTheCounter) {
     EXPECT_STREQ(e.what(), "Unknown Run-Time error : 005");
   }
   bytesPerRead = 1 << 20;
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "mare"}));
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "mare"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
   EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
   EXPECT_EQ(openDescriptors(), descriptors);
 }
@@ -80,7 +81,7 @@ TEST(ReadFailureTest, BrokenPipeIsTheEndOfTheData) {
   failureErrno = EPIPE;
   form.Open(file);
   bytesPerRead = 1 << 20;
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare", "so"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare", "so"}));
   EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:3");
 }
 

@@ -21,6 +21,7 @@
 namespace contaparole {
 namespace {
 
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -151,17 +152,17 @@ TEST(SharedEntriesTest, ListsLoadedTogetherChangeApart) {
   form.Open(dir.Write("f", "b\na\na\nc\nc\nc\n"));
   form.lists.List_Parole_Singole.SetItemIndex(1);
   form.commands.B_Cancella_elementoClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "c", "c", "c"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "c", "c", "c"}));
   form.commands.B_Elimina_doppioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "c"}));
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"a", "a", "b", "c", "c", "c"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "c"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"a", "a", "b", "c", "c", "c"}));
   form.commands.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
+  EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 001 ] b", "[ 002 ] a", "[ 003 ] c"}));
   // A second load merges into both lists.
   form.Open(dir.Write("g", "b\n"));
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "b", "c"}));
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), (Words{"a", "a", "b", "b", "c", "c", "c"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"a", "b", "b", "c"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"a", "a", "b", "b", "c", "c", "c"}));
 }
 
 TEST(CountTest, VeryFrequentWordsStayInCountThenWordOrder) {
@@ -176,7 +177,7 @@ TEST(CountTest, VeryFrequentWordsStayInCountThenWordOrder) {
   form.Open(dir.Write("f", file));
   form.commands.B_Elimina_doppioniClick();
   form.commands.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
+  EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 003 ] sole", "[ 65535 ] luna", "[ 65536 ] mare", "[ 65537 ] casa",
                    "[ 70000 ] ape", "[ 70000 ] zeta"}));
 }

@@ -15,6 +15,7 @@
 namespace contaparole {
 namespace {
 
+using testing::ItemsOf;
 using testing::TFakeForm;
 using testing::TTempDir;
 using Words = std::vector<std::string>;
@@ -54,7 +55,7 @@ TEST(ThinTest, LeavesOneCopyAndReportsTheCounters) {
     TFakeForm form;
     form.Open(dir.Write("f", lines(c.file)));
     form.commands.B_Elimina_doppioniClick();
-    EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), c.left);
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), c.left);
     EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), static_cast<int>(c.file.size()));
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:" + std::to_string(c.file.size()));
     EXPECT_EQ(form.window.captions[TLabel::Lab_Parole_residue], c.residue);
@@ -87,12 +88,12 @@ TEST(CountTest, EntriesAreOrderedByCountThenWord) {
   form.Open(dir.Write("f", lines({"sole", "casa", "mare", "sole", "casa", "sole"})));
   form.commands.B_Elimina_doppioniClick();
   form.commands.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
+  EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 001 ] mare", "[ 002 ] casa", "[ 003 ] sole"}));
   EXPECT_EQ(form.lists.List_Parole_Singole.ItemIndex(), 2);
   EXPECT_EQ(form.lists.List_Parole_Ripetute.ItemIndex(), 5);
   form.commands.B_Conta_ripetizioniClick();  // every run appends a full set
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
+  EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 001 ] mare", "[ 001 ] mare", "[ 002 ] casa", "[ 002 ] casa", "[ 003 ] sole",
                    "[ 003 ] sole"}));
 }
@@ -107,7 +108,7 @@ TEST(CountTest, LargeCountsAreShownInFullAndStayInOrder) {
   form.Open(dir.Write("f", lines(file)));
   form.commands.B_Elimina_doppioniClick();
   form.commands.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute),
+  EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute),
             (Words{"[ 002 ] ", "[ 999 ] ape", "[ 1000 ] mare", "[ 1234 ] casa"}));
 }
 
@@ -116,7 +117,7 @@ TEST(CountTest, AWordLeftTwiceGetsItsTrueCountTwice) {
   TFakeForm form;
   form.Open(dir.Write("f", "casa\ncasa\n"));
   form.commands.B_Conta_ripetizioniClick();
-  EXPECT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute), (Words{"[ 002 ] casa", "[ 002 ] casa"}));
+  EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute), (Words{"[ 002 ] casa", "[ 002 ] casa"}));
 }
 
 // The commands as a deliberately plain model: sorted vectors, one item at a
@@ -206,9 +207,9 @@ TEST(CommandsTest, MatchAPlainModelOverRandomSessions) {
         form.commands.MenuItem4Click();
         plain.ClearAll();
       }
-      ASSERT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Singole), plain.left.items);
-      ASSERT_EQ(TFakeForm::ItemsOf(form.lists.List_Parole_Ripetute), plain.middle.items);
-      ASSERT_EQ(TFakeForm::ItemsOf(form.lists.List_Conta_Parole_Ripetute), plain.right.items);
+      ASSERT_EQ(ItemsOf(form.lists.List_Parole_Singole), plain.left.items);
+      ASSERT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), plain.middle.items);
+      ASSERT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute), plain.right.items);
       ASSERT_EQ(form.lists.List_Parole_Singole.ItemIndex(), plain.left.selected);
       ASSERT_EQ(form.lists.List_Parole_Ripetute.ItemIndex(), plain.middle.selected);
       ASSERT_EQ(form.lists.List_Conta_Parole_Ripetute.ItemIndex(), plain.right.selected);

@@ -9,22 +9,19 @@
 
 #include "collation.h"
 #include "text_repair.h"
+#include "list_items.h"
 #include "plain_list.h"
 #include "word_batch.h"
 
 namespace contaparole {
 namespace {
 
-std::vector<std::string> itemsOf(const TWordList& list) {
-  std::vector<std::string> items;
-  for (int i = 0; i < list.Count(); ++i) items.push_back(list.Items(i));
-  return items;
-}
+using testing::ItemsOf;
 
 TEST(WordListTest, AddKeepsItemsSortedWithCopiesAdjacent) {
   TWordList list;
   for (const char* w : {"mare", "casa", "", "casa", "àncora", "ape"}) list.Add(w);
-  EXPECT_EQ(itemsOf(list), (std::vector<std::string>{"", "àncora", "ape", "casa", "casa", "mare"}));
+  EXPECT_EQ(ItemsOf(list), (std::vector<std::string>{"", "àncora", "ape", "casa", "casa", "mare"}));
   EXPECT_EQ(list.Count(), 6);
   EXPECT_EQ(list.ItemIndex(), -1);
 }
@@ -35,7 +32,7 @@ TEST(WordListTest, StoresMalformedWordsRepaired) {
   list.Add("\xC3" "b");
   list.Add("ab\xC3");
   list.Add("\xC3\xC3\xA8");
-  EXPECT_EQ(itemsOf(list), (std::vector<std::string>{"", "?b", "?è", "ab"}));
+  EXPECT_EQ(ItemsOf(list), (std::vector<std::string>{"", "?b", "?è", "ab"}));
 }
 
 TEST(WordListTest, SelectionFollowsItsItemAcrossAdds) {
@@ -56,7 +53,7 @@ TEST(WordListTest, DeleteSelectedRemovesOneItemAndDropsTheSelection) {
   for (const char* w : {"a", "b", "b", "c", "d"}) list.Add(w);
   list.SetItemIndex(2);
   list.DeleteSelected();
-  EXPECT_EQ(itemsOf(list), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(ItemsOf(list), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(list.ItemIndex(), -1);
   list.DeleteSelected();  // nothing selected: nothing happens
   EXPECT_EQ(list.Count(), 4);
@@ -143,7 +140,7 @@ TEST(WordListTest, MatchesAPlainSortedVectorOverMixedOperations) {
       ASSERT_EQ(list.Count(), static_cast<int>(plain.items.size()));
       ASSERT_EQ(list.ItemIndex(), plain.selected);
     }
-    ASSERT_EQ(itemsOf(list), plain.items);
+    ASSERT_EQ(ItemsOf(list), plain.items);
   }
 }
 
@@ -162,7 +159,7 @@ TEST(WordListTest, StaysRightWhenChunksSplitAndEmpty) {
   std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
     return CompareTexts(a, b) < 0;
   });
-  ASSERT_EQ(itemsOf(list), expected);
+  ASSERT_EQ(ItemsOf(list), expected);
   std::mt19937 rng(5);
   while (list.Count() > 0) {
     const int i = std::uniform_int_distribution<int>(0, list.Count() - 1)(rng);
@@ -170,7 +167,7 @@ TEST(WordListTest, StaysRightWhenChunksSplitAndEmpty) {
     list.DeleteSelected();
     expected.erase(expected.begin() + i);
     if (list.Count() % 500 == 0) {
-      ASSERT_EQ(itemsOf(list), expected);
+      ASSERT_EQ(ItemsOf(list), expected);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collation.h"
@@ -15,7 +16,8 @@ struct TPlainList {
   std::vector<std::string> items;
   int selected = -1;
 
-  void Add(const std::string& word) {
+  // Returns the index the new item got.
+  int Add(std::string_view word) {
     const std::string text = RepairUtf8(word);
     const auto at = std::upper_bound(items.begin(), items.end(), text, [](const std::string& a, const std::string& b) {
       return CompareTexts(a, b) < 0;
@@ -23,6 +25,7 @@ struct TPlainList {
     const int index = static_cast<int>(at - items.begin());
     items.insert(at, text);
     if (selected >= index) ++selected;
+    return index;
   }
 
   void DeleteSelected() {

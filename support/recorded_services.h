@@ -1,0 +1,53 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "form_services.h"
+
+namespace contaparole::testing {
+
+// The window's services without a screen: what the commands would show is
+// recorded, and the open dialog answers from a queue.
+class TRecordedServices : public TFormServices {
+ public:
+  std::map<TLabel, std::string> captions = [] {
+    std::map<TLabel, std::string> initial;
+    for (const TLabel label : kCommandLabels) initial[label] = InitialCaption(label);
+    return initial;
+  }();
+  bool contaRipetizioniEnabled = false;
+  std::vector<std::string> messages;
+  // What the next Execute of the dialog returns; empty (or none) means Cancel.
+  std::deque<std::string> dialogAnswers;
+  std::string fileName;
+  int refreshes = 0;
+  // What a load told the window, and whether to go on after each report.
+  std::vector<TLoadProgress> progress;
+  std::function<bool(const TLoadProgress&)> goOn = [](const TLoadProgress&) { return true; };
+  int loadsEnded = 0;
+
+  void SetCaption(TLabel label, const std::string& text) override { captions[label] = text; }
+  void SetContaRipetizioniEnabled(bool enabled) override { contaRipetizioniEnabled = enabled; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool ExecuteOpenDialog() override {
+    if (dialogAnswers.empty()) return false;
+    const std::string answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    if (answer.empty()) return false;
+    fileName = answer;
+    return true;
+  }
+  std::string OpenDialogFileName() override { return fileName; }
+  void Refresh() override { ++refreshes; }
+  bool LoadProgress(const std::string&, const TLoadProgress& report) override {
+    progress.push_back(report);
+    return goOn(report);
+  }
+  void LoadEnded() override { ++loadsEnded; }
+};
+
+}  // namespace contaparole::testing
