@@ -6,24 +6,12 @@
 #include <stdexcept>
 
 #include "collation.h"
+#include "count_entry.h"
 
 namespace contaparole {
 
-std::string FormatCount(std::uint32_t count) {
-  std::string digits = std::to_string(count);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return digits;
-}
-
-std::string CountPrefix(std::uint32_t count) {
-  if (count == kNoCount) return {};
-  return "[ " + FormatCount(count) + " ] ";
-}
-
 namespace {
 
-constexpr std::string_view kOpen = "[ ";
-constexpr std::string_view kClose = " ] ";
 constexpr std::size_t kFirstSlots = 1024;
 constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
 
@@ -40,23 +28,6 @@ std::uint64_t load8(const char* p, std::size_t n, bool padded) {
   return v;
 }
 
-// Splits "[ " + FormatCount(n) + " ] " + rest into n and rest, when the text
-// has exactly that form.
-bool splitCountEntry(std::string_view text, std::uint32_t& count, std::string_view& rest) {
-  if (text.substr(0, kOpen.size()) != kOpen) return false;
-  std::size_t end = kOpen.size();
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  const std::string_view digits = text.substr(kOpen.size(), end - kOpen.size());
-  if (digits.size() < 3 || digits.size() > 10) return false;
-  if (digits.size() > 3 && digits[0] == '0') return false;
-  std::uint64_t value = 0;
-  for (const char d : digits) value = value * 10 + static_cast<unsigned>(d - '0');
-  if (value >= kNoCount) return false;
-  if (text.substr(end, kClose.size()) != kClose) return false;
-  count = static_cast<std::uint32_t>(value);
-  rest = text.substr(end + kClose.size());
-  return true;
-}
 
 }  // namespace
 
@@ -200,10 +171,9 @@ void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TT
 }
 
 TItemText TTextPool::InternItem(std::string_view text) {
-  std::uint32_t count, innerCount;
-  std::string_view rest, innerRest;
-  if (splitCountEntry(text, count, rest) && !splitCountEntry(rest, innerCount, innerRest))
-    return {Intern(rest), count};
+  std::uint32_t number;
+  std::string_view word;
+  if (ParseCountEntry(text, number, word)) return {Intern(word), number};
   return {Intern(text), kNoCount};
 }
 
@@ -222,12 +192,7 @@ int TTextPool::Compare(TItemText a, TItemText b) const {
   if (a == b) return 0;
   const bool countedA = a.count != kNoCount, countedB = b.count != kNoCount;
   if (!countedA && !countedB) return CompareTexts(View(a.text), View(b.text));
-  if (countedA && countedB) {
-    // Same text up to the count, whose digits are one element: the counts
-    // decide, and on equal counts the words do.
-    if (a.count != b.count) return a.count < b.count ? -1 : 1;
-    return CompareTexts(View(a.text), View(b.text));
-  }
+  if (countedA && countedB) return CompareCountEntries(a.count, View(a.text), b.count, View(b.text));
   return CompareTexts(Text(a), Text(b));
 }
 

@@ -24,12 +24,6 @@ struct TItemText {
   bool operator==(const TItemText&) const = default;
 };
 
-// The count field of an entry of the repetition list: three digits below 1000
-// ("007"), the full number from 1000 on ("1234").
-std::string FormatCount(std::uint32_t count);
-// What stands before the word in that entry: "[ " + FormatCount(count) + " ] ";
-// empty for kNoCount.
-std::string CountPrefix(std::uint32_t count);
 
 // Keeps every distinct text once and hands out a small id for it, so a word
 // loaded into two lists is stored once and the lists hold small entries.
@@ -55,9 +49,8 @@ class TTextPool {
   static constexpr std::size_t kGroup = 32;
   void InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
                    bool padded = false);
-  // The item text for a whole text: a count entry when the text has exactly
-  // the form "[ " + FormatCount(n) + " ] " + rest (rest not of that form
-  // itself), so that every text has one form.
+  // The item text for a whole text: a count entry when ParseCountEntry reads
+  // it as one, so that every text has one form.
   TItemText InternItem(std::string_view text);
 
   // Room for `texts` more texts of `bytes` bytes in all, so that storing

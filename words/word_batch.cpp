@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "collation.h"
+#include "count_entry.h"
 #include "line_filter.h"
 #include "road_phases.h"
 #include "text_repair.h"
@@ -109,7 +110,7 @@ void TWordBatch::addRare(std::string_view word) {
 
 void TWordBatch::Add(std::string_view word) {
   checkWords(1);
-  if (!IsWellFormedUtf8(word) || word.substr(0, 1) == "[") {
+  if (!IsWellFormedUtf8(word) || MayBeCountEntry(word)) {
     addRare(word);
     return;
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "count_entry.h"
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "road_phases.h"
@@ -169,8 +170,8 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     }
     const auto found = middleCountEntries.find({PAROLA_1.count, PAROLA_1.text});
     const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
-    const TItemText entry = lists_.Pool->InternItem("[ " + FormatCount(PAROLE_RIPETUTE) + " ] " +
-                                             lists_.List_Parole_Singole.TextOf(PAROLA_1));
+    const TItemText entry =
+        lists_.Pool->InternItem(CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
     (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.count};
   });
   entries->setSize(byCountThenWord ? total : next);

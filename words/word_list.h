@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "count_entry.h"
 #include "text_pool.h"
 
 namespace contaparole {
@@ -81,7 +82,9 @@ class TWordList {
   std::string TextOf(const TWordEntry& entry) const { return pool_->Text(entry.Item()); }
   // The same text in two pieces, without copying the word: the count
   // entry's prefix ("[ 003 ] ", empty for a plain word) and the pooled word.
-  std::string PrefixOf(const TWordEntry& entry) const { return CountPrefix(entry.count); }
+  std::string PrefixOf(const TWordEntry& entry) const {
+    return entry.count == kNoCount ? std::string() : CountPrefix(entry.count);
+  }
   std::string_view WordOf(const TWordEntry& entry) const { return pool_->View(entry.text); }
   int ItemIndex() const { return selected_; }
   // Selects item n (the commands assign 0 <= n < Count()); -1 drops the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collation.h"
+#include "count_entry.h"
 #include "fake_form.h"
 #include "plain_list.h"
 #include "temp_file.h"
@@ -155,7 +156,7 @@ class PlainForm {
     for (std::size_t i = 0; i < left.items.size(); ++i) {
       left.selected = static_cast<int>(i);
       const auto n = std::count(middle.items.begin(), middle.items.end(), left.items[i]);
-      right.Add("[ " + FormatCount(static_cast<std::uint32_t>(n)) + " ] " + left.items[i]);
+      right.Add(CountEntry(static_cast<std::uint32_t>(n), left.items[i]));
     }
     if (!middle.items.empty()) middle.selected = static_cast<int>(middle.items.size()) - 1;
   }
