@@ -54,6 +54,7 @@ void CheckAround(const TWordList& list, const Reference& ref, int index) {
 }
 
 void CheckAgainst(const TWordList& list, const Reference& ref) {
+  FUZZ_CHECK(list.InvariantViolation().empty(), list.InvariantViolation().c_str());
   CheckAround(list, ref, 0);
   for (int i = 0; i < list.Count(); ++i)
     FUZZ_CHECK(list.Items(i) == ref.items[static_cast<std::size_t>(i)], "Items(i) differs");

@@ -1,6 +1,7 @@
 #include "text_pool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -158,6 +159,7 @@ TTextId TTextPool::Intern(std::string_view text) {
 
 void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
                             bool padded) {
+  assert(count <= kGroup && "a group fills a fixed array");
   Probe probes[kGroup];
   growTable(count);  // no rehash inside the group
   for (std::size_t i = 0; i < count; ++i) {

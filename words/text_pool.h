@@ -43,9 +43,9 @@ class TTextPool {
   // The id of a well-formed UTF-8 text, adding it when new.
   TTextId Intern(std::string_view text);
   // Intern for many texts at once, fetching their slots ahead so that the
-  // look-ups overlap instead of waiting one after the other.  Every text must
-  // be well-formed; at most kGroup texts.  With `padded`, at least 8 bytes
-  // after the end of each text may be read.
+  // look-ups overlap instead of waiting one after the other.
+  // Expects: well-formed texts, at most kGroup of them (they fill a fixed
+  // array); with `padded`, 8 readable bytes after the end of each.
   static constexpr std::size_t kGroup = 32;
   void InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
                    bool padded = false);
@@ -75,6 +75,8 @@ class TTextPool {
   // CollationKey(Text(item)).
   std::uint64_t Key(TItemText item) const;
 
+  // Drops every text.
+  // Expects: no list holds an id of this pool.
   void Clear();
   // Changes on every Clear, so that whoever keeps something per id can tell
   // that the ids now name other texts.

@@ -1,6 +1,7 @@
 #include "word_commands.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <string>
 #include <utility>
@@ -206,6 +207,8 @@ void TWordCommands::MenuItem4Click() {
   lists_.List_Parole_Ripetute.Clear();
   lists_.List_Conta_Parole_Ripetute.Clear();
   // No list holds a text now: start the pool afresh.
+  assert(lists_.List_Parole_Singole.Count() == 0 && lists_.List_Parole_Ripetute.Count() == 0 &&
+         lists_.List_Conta_Parole_Ripetute.Count() == 0);
   lists_.Pool->Clear();
   form_.SetCaption(TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0");
   form_.SetCaption(TLabel::Lab_Parole_Cancellate, "Numero parole cancellate: 0");

@@ -1,6 +1,7 @@
 #include "word_list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <stdexcept>
 
@@ -216,6 +217,44 @@ class TWordList::Tree {
       pull(middle);
     }
     root_ = merge(merge(left, middle), right);
+  }
+
+  // See TWordList::InvariantViolation.
+  std::string Violation() const {
+    std::uint64_t visited = 0;
+    std::vector<std::uint32_t> stack;
+    if (root_ != kNil) stack.push_back(root_);
+    while (!stack.empty()) {
+      const std::uint32_t t = stack.back();
+      stack.pop_back();
+      const Node& n = nodes_[t];
+      ++visited;
+      if (n.size() == 0) return "an empty chunk";
+      std::uint64_t copies = 0;
+      for (std::size_t i = 0; i < n.size(); ++i) {
+        if (n.first()[i].copies == 0) return "an entry without copies";
+        copies += n.first()[i].copies;
+      }
+      if (copies != n.items) return "a chunk's count is not its entries' copies";
+      if (n.subtreeItems != n.items + items(n.left) + items(n.right)) return "a subtree's item count is off";
+      if (n.subtreeChunks != 1 + chunks(n.left) + chunks(n.right)) return "a subtree's chunk count is off";
+      for (const std::uint32_t child : {n.left, n.right}) {
+        if (child == kNil) continue;
+        if (nodes_[child].priority > n.priority) return "a child outranks its parent";
+        stack.push_back(child);
+      }
+    }
+    if (root_ != kNil && visited != nodes_[root_].subtreeChunks) return "chunks are shared between subtrees";
+    const TWordEntry* previous = nullptr;
+    std::string violation;
+    ForEachChunk([&](const TWordEntry* first, std::size_t size) {
+      for (std::size_t i = 0; i < size && violation.empty(); ++i) {
+        if (previous && pool_.Compare(previous->Item(), first[i].Item()) >= 0)
+          violation = "entries out of order or repeated";
+        previous = first + i;
+      }
+    });
+    return violation;
   }
 
   // Visits the chunks in order.
@@ -485,6 +524,7 @@ void TWordList::Add(std::string_view word) {
   if (observer_) observer_->BeforeInsert(index);
   tree_->Insert(text, std::move(room));
   if (selected_ >= index) ++selected_;
+  ++version_;
   if (observer_) observer_->AfterInsert(index);
 }
 
@@ -504,6 +544,7 @@ void TWordList::SetItemIndex(int n) {
   if (n < -1 || n >= Count()) throw std::out_of_range("list index out of bounds");
   if (n == selected_) return;
   selected_ = n;
+  ++version_;
   if (observer_) observer_->SelectionChanged();
 }
 
@@ -514,6 +555,7 @@ void TWordList::DeleteSelected() {
   if (observer_) observer_->BeforeRemove(index);
   tree_->EraseAt(static_cast<std::uint64_t>(index));
   selected_ = -1;
+  ++version_;
   if (observer_) {
     observer_->AfterRemove(index);
     observer_->SelectionChanged();
@@ -524,6 +566,7 @@ void TWordList::Clear() {
   if (observer_) observer_->BeforeReset();
   tree_->Clear();
   selected_ = -1;
+  ++version_;
   if (observer_) observer_->AfterReset(TResetKind::Cleared, {});
 }
 
@@ -542,7 +585,12 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const std::vector<TWordEntry>& entr
 
 TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) const {
   TPendingAdd pending;
+  pending.list_ = this;
+  pending.version_ = version_;
   if (entries->empty()) return pending;
+  assert(std::adjacent_find(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
+           return pool_->Compare(a.Item(), b.Item()) >= 0;
+         }) == entries->end() && "entries must be distinct and ascending");
   std::uint64_t added = 0;
   for (const TWordEntry& e : *entries) added += e.copies;
   checkItemCount(tree_->Items() + added);
@@ -594,7 +642,9 @@ void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
   if (!pending.tree_) return;
   if (observer_) observer_->BeforeReset();
   tree_.swap(pending.tree_);
+  assert(pending.list_ == this && pending.version_ == version_ && "the list changed since PrepareAdd");
   if (selected_ >= 0) selected_ += pending.selectionShift_;
+  ++version_;
   if (observer_) observer_->AfterReset(TResetKind::EntriesAdded, pending.added_);
 }
 
@@ -604,6 +654,7 @@ int TWordList::KeepOneCopyEach() {
   if (observer_) observer_->BeforeReset();
   tree_->KeepOneCopyEach(std::move(thinning));
   selected_ = -1;
+  ++version_;
   if (observer_) observer_->AfterReset(TResetKind::CopiesDropped, {});
   return before - Count();
 }
@@ -612,6 +663,12 @@ std::vector<TWordEntry> TWordList::Entries() const {
   std::vector<TWordEntry> all;
   ForEachEntry([&](const TWordEntry& e) { all.push_back(e); });
   return all;
+}
+
+std::string TWordList::InvariantViolation() const {
+  if (tree_->Items() > static_cast<std::uint64_t>(INT_MAX)) return "more items than an int counts";
+  if (selected_ < -1 || selected_ >= Count()) return "the selection is not an item";
+  return tree_->Violation();
 }
 
 void TWordList::forEachChunk(const std::function<void(const TWordEntry*, std::size_t)>& visit) const {

@@ -61,6 +61,10 @@ class TWordListObserver {
 // plus a move inside one chunk of at most 2 * kChunk entries; the whole-list
 // steps (AddEntries, KeepOneCopyEach, Entries, Clear) O(d + k).
 // Memory follows d, not n.
+//
+// Preconditions are stated as "Expects:" and checked in the checked build
+// (scripts/sanitize); a reference or view the list hands out lives until the
+// list next changes (any call that is not const).
 class TWordList {
  public:
   // Lists that share a pool store a text once and can take each other's
@@ -76,7 +80,7 @@ class TWordList {
   int Count() const;
   // The text of item i, 0 <= i < Count(), as UTF-8.
   std::string Items(int i) const;
-  // The entry that item i belongs to.
+  // The entry that item i belongs to; valid until the list changes.
   const TWordEntry& EntryAt(int i) const;
   // The text of an entry of this list.
   std::string TextOf(const TWordEntry& entry) const { return pool_->Text(entry.Item()); }
@@ -85,6 +89,7 @@ class TWordList {
   std::string PrefixOf(const TWordEntry& entry) const {
     return entry.count == kNoCount ? std::string() : CountPrefix(entry.count);
   }
+  // Valid until the pool grows or is cleared.
   std::string_view WordOf(const TWordEntry& entry) const { return pool_->View(entry.text); }
   int ItemIndex() const { return selected_; }
   // Selects item n (the commands assign 0 <= n < Count()); -1 drops the
@@ -100,13 +105,15 @@ class TWordList {
 
   // Whole-list steps of the commands.
   // Adds the given copies: the same contents and selection as one Add per
-  // copy.  `entries` must be distinct texts of this list's pool in ascending
-  // order.
+  // copy.
+  // Expects: `entries` are distinct texts of this list's pool, ascending.
   void AddEntries(const std::vector<TWordEntry>& entries);
   // AddEntries in two steps, so that several lists can take words all or
   // none: PrepareAdd does all the work that may fail and changes nothing;
-  // CommitAdd cannot fail.  Nothing may change the list in between, and
-  // `entries` must live until the commit (observers are shown them).
+  // CommitAdd cannot fail.
+  // Expects: as AddEntries; the pending add is committed to the list that
+  // prepared it, nothing changes that list in between, and `entries` live
+  // until the commit (observers are shown them).
   class TPendingAdd;
   TPendingAdd PrepareAdd(const std::vector<TWordEntry>& entries) const;
   // The same for shared entries: an empty list takes them as they are, so
@@ -124,6 +131,11 @@ class TWordList {
   template <class Visit>
   void ForEachEntry(Visit&& visit) const;
 
+  // What is wrong with the list's inner structure (order, counts, balance,
+  // selection), or empty when nothing is.  O(n) in chunks plus d
+  // comparisons; for tests and the fuzzer.
+  std::string InvariantViolation() const;
+
   const std::shared_ptr<TTextPool>& SharedPool() const { return pool_; }
   void SetObserver(TWordListObserver* observer) { observer_ = observer; }
 
@@ -133,6 +145,7 @@ class TWordList {
   std::shared_ptr<TTextPool> pool_;
   std::unique_ptr<Tree> tree_;
   int selected_ = -1;
+  std::uint64_t version_ = 0;  // counts the changes, for CommitAdd's check
   TWordListObserver* observer_ = nullptr;
 };
 
@@ -146,6 +159,8 @@ class TWordList::TPendingAdd {
   TPendingAdd();
   std::unique_ptr<Tree> tree_;  // the list's contents after the add
   int selectionShift_ = 0;
+  const TWordList* list_ = nullptr;  // for checking the precondition of CommitAdd
+  std::uint64_t version_ = 0;
   std::span<const TWordEntry> added_;
 };
 

@@ -139,6 +139,7 @@ TEST(WordListTest, MatchesAPlainSortedVectorOverMixedOperations) {
       }
       ASSERT_EQ(list.Count(), static_cast<int>(plain.items.size()));
       ASSERT_EQ(list.ItemIndex(), plain.selected);
+      ASSERT_EQ(list.InvariantViolation(), "") << "step " << step;
     }
     ASSERT_EQ(ItemsOf(list), plain.items);
   }
@@ -160,6 +161,7 @@ TEST(WordListTest, StaysRightWhenChunksSplitAndEmpty) {
     return CompareTexts(a, b) < 0;
   });
   ASSERT_EQ(ItemsOf(list), expected);
+  ASSERT_EQ(list.InvariantViolation(), "");
   std::mt19937 rng(5);
   while (list.Count() > 0) {
     const int i = std::uniform_int_distribution<int>(0, list.Count() - 1)(rng);
@@ -168,6 +170,7 @@ TEST(WordListTest, StaysRightWhenChunksSplitAndEmpty) {
     expected.erase(expected.begin() + i);
     if (list.Count() % 500 == 0) {
       ASSERT_EQ(ItemsOf(list), expected);
+      ASSERT_EQ(list.InvariantViolation(), "");
     }
   }
 }
