@@ -110,22 +110,22 @@ std::int64_t TTextWidths::wordWidth(TTextId id) {
   return measureWord(id);
 }
 
-std::int64_t TTextWidths::prefixWidth(std::uint32_t count) {
-  // A count list is ordered by count: runs of one count are the rule.
-  if (count == lastPrefix_.count) return lastPrefix_.width;
+std::int64_t TTextWidths::prefixWidth(std::uint32_t number) {
+  // A count list is ordered by number: runs of one number are the rule.
+  if (number == lastPrefix_.number) return lastPrefix_.width;
   // "[ " + at least three digits + " ] ", without building the text.
   std::int64_t width = 2 * advance(U' ') + advance(U'[') + advance(U']') + advance(U' ');
   int digits = 0;
-  for (std::uint32_t rest = count; rest > 0 || digits < 3; rest /= 10, ++digits)
+  for (std::uint32_t rest = number; rest > 0 || digits < 3; rest /= 10, ++digits)
     width += advance(static_cast<char32_t>(U'0' + rest % 10));
-  lastPrefix_ = {count, width};
+  lastPrefix_ = {number, width};
   return width;
 }
 
 std::int64_t TTextWidths::Width(const TWordList&, const TWordEntry& entry) {
   const std::int64_t word = wordWidth(entry.text);
-  if (entry.count == kNoCount) return word;
-  return prefixWidth(entry.count) + word;
+  if (entry.number == kNotCounted) return word;
+  return prefixWidth(entry.number) + word;
 }
 
 TTextWidths::TSlice TTextWidths::Slice(const TWordList& list, const TWordEntry& entry,

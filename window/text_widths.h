@@ -54,7 +54,7 @@ class TTextWidths {
 
   int advance(char32_t c);
   std::int64_t measure(std::string_view text);
-  std::int64_t prefixWidth(std::uint32_t count);
+  std::int64_t prefixWidth(std::uint32_t number);
   std::int64_t wordWidth(TTextId id);
   std::int64_t measureWord(TTextId id);
   void followPool();
@@ -68,7 +68,7 @@ class TTextWidths {
   std::uint64_t poolGeneration_;
   std::unordered_map<TTextId, TCheckpoints> longTexts_;
   struct {
-    std::uint32_t count = kNoCount;
+    std::uint32_t number = kNotCounted;
     std::int64_t width = 0;
   } lastPrefix_;
 };

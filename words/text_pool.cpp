@@ -83,7 +83,7 @@ TTextId TTextPool::find(std::string_view text, const Probe& p, bool padded) cons
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = home(p);; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
-    if (s.id1 == 0) return kNoCount;
+    if (s.id1 == 0) return kNoText;
     if (s.tag == p.tag && s.head == p.head && sameText(s.id1 - 1, text, padded)) return s.id1 - 1;
   }
 }
@@ -137,7 +137,7 @@ void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
 }
 
 TTextId TTextPool::add(std::string_view text, const Probe& p) {
-  if (Size() >= kNoCount - 1) throw std::length_error("too many distinct texts");
+  if (Size() >= kNoText - 1) throw std::length_error("too many distinct texts");
   // Room first: once the bytes are in, nothing may fail before their end is.
   growTable(1);
   starts_.reserveMore(1);
@@ -154,7 +154,7 @@ TTextId TTextPool::Intern(std::string_view text) {
   if (slots_.empty()) growTable(1);
   const Probe p = probeOf(text, false);
   const TTextId found = find(text, p, false);
-  return found != kNoCount ? found : add(text, p);
+  return found != kNoText ? found : add(text, p);
 }
 
 void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
@@ -168,7 +168,7 @@ void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TT
   }
   for (std::size_t i = 0; i < count; ++i) {
     const TTextId found = find(texts[i], probes[i], padded);
-    ids[i] = found != kNoCount ? found : add(texts[i], probes[i]);
+    ids[i] = found != kNoText ? found : add(texts[i], probes[i]);
   }
 }
 
@@ -176,25 +176,25 @@ TItemText TTextPool::InternItem(std::string_view text) {
   std::uint32_t number;
   std::string_view word;
   if (ParseCountEntry(text, number, word)) return {Intern(word), number};
-  return {Intern(text), kNoCount};
+  return {Intern(text), kNotCounted};
 }
 
 std::string TTextPool::Text(TItemText item) const {
-  if (item.count == kNoCount) return Text(item.text);
-  std::string text = CountPrefix(item.count);
+  if (item.number == kNotCounted) return Text(item.text);
+  std::string text = CountPrefix(item.number);
   text += View(item.text);
   return text;
 }
 
 std::uint64_t TTextPool::Key(TItemText item) const {
-  return item.count == kNoCount ? CollationKey(View(item.text)) : CollationKey(Text(item));
+  return item.number == kNotCounted ? CollationKey(View(item.text)) : CollationKey(Text(item));
 }
 
 int TTextPool::Compare(TItemText a, TItemText b) const {
   if (a == b) return 0;
-  const bool countedA = a.count != kNoCount, countedB = b.count != kNoCount;
+  const bool countedA = a.number != kNotCounted, countedB = b.number != kNotCounted;
   if (!countedA && !countedB) return CompareTexts(View(a.text), View(b.text));
-  if (countedA && countedB) return CompareCountEntries(a.count, View(a.text), b.count, View(b.text));
+  if (countedA && countedB) return CompareCountEntries(a.number, View(a.text), b.number, View(b.text));
   return CompareTexts(Text(a), Text(b));
 }
 

@@ -11,16 +11,21 @@ namespace contaparole {
 
 using TTextId = std::uint32_t;
 
-// Marks an item text that is a pooled text alone, not a count entry.
-inline constexpr std::uint32_t kNoCount = UINT32_MAX;
+// Words: "number" is the number a count entry shows ('[ 003 ] casa' has 3),
+// "copies" how many items carry one text, "Count" how many items a list has.
+
+// The number of an item text that is a pooled text alone, not a count entry.
+inline constexpr std::uint32_t kNotCounted = UINT32_MAX;
+// No text has this id: what a look-up that finds nothing answers.
+inline constexpr TTextId kNoText = UINT32_MAX;
 
 // The text of a list item: a pooled text, or the entry of the repetition
-// list "[ " + FormatCount(count) + " ] " + that text.  Keeping the count
-// beside the word means the entries cost no text of their own, and their
-// order is settled by the count before any byte is looked at.
+// list CountEntry(number, that text).  Keeping the number beside the word
+// means the entries cost no text of their own, and their order is settled by
+// the number before any byte is looked at.
 struct TItemText {
   TTextId text;
-  std::uint32_t count = kNoCount;
+  std::uint32_t number = kNotCounted;
   bool operator==(const TItemText&) const = default;
 };
 

@@ -101,8 +101,8 @@ void TWordBatch::countIds(const TTextId* ids, std::size_t n) {
 // Stray bytes, and texts that read as a count entry, go the list's own way.
 void TWordBatch::addRare(std::string_view word) {
   const TItemText item = pool_.InternItem(RepairUtf8(word));
-  if (item.count != kNoCount) {
-    ++countEntries_[{item.count, item.text}];
+  if (item.number != kNotCounted) {
+    ++countEntries_[{item.number, item.text}];
     return;
   }
   countIds(&item.text, 1);
@@ -178,9 +178,9 @@ TSharedEntries TWordBatch::SortedShared() {
   });
   auto c = counted.begin();
   for (const Keyed& k : keyed) {
-    const TItemText item{k.text, kNoCount};
+    const TItemText item{k.text, kNotCounted};
     while (c != counted.end() && pool_.Compare(c->Item(), item) < 0) sorted->push_back(*c++);
-    sorted->push_back({k.text, k.copies, kNoCount});
+    sorted->push_back({k.text, k.copies, kNotCounted});
   }
   for (; c != counted.end(); ++c) sorted->push_back(*c);
   countEntries_.clear();

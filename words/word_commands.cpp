@@ -133,10 +133,10 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   middleCopies.resize(lists_.Pool->Size());
   std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> middleCountEntries;
   lists_.List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
-    if (e.count == kNoCount)
+    if (e.number == kNotCounted)
       middleCopies[e.text] = e.copies;
     else
-      middleCountEntries[{e.count, e.text}] = e.copies;
+      middleCountEntries[{e.number, e.text}] = e.copies;
   });
   // Plain words (all of a load) are placed by a counting sort on their
   // counts: one pass counts, one pass places.  Counts from kCounted on are
@@ -149,7 +149,7 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   std::size_t distinct = 0;
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     ++distinct;
-    if (PAROLA_1.count != kNoCount) {
+    if (PAROLA_1.number != kNotCounted) {
       byCountThenWord = false;
       return;
     }
@@ -162,22 +162,22 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   entries->reserve(distinct);
   std::size_t next = 0;
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
-    if (PAROLA_1.count == kNoCount) {
+    if (PAROLA_1.number == kNotCounted) {
       const std::uint32_t PAROLE_RIPETUTE = middleCopies[PAROLA_1.text];
       const std::size_t at =
           byCountThenWord ? countStart[std::min(PAROLE_RIPETUTE, kCounted)]++ : next++;
       (*entries)[at] = {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE};
       return;
     }
-    const auto found = middleCountEntries.find({PAROLA_1.count, PAROLA_1.text});
+    const auto found = middleCountEntries.find({PAROLA_1.number, PAROLA_1.text});
     const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
     const TItemText entry =
         lists_.Pool->InternItem(CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
-    (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.count};
+    (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.number};
   });
   entries->setSize(byCountThenWord ? total : next);
   if (byCountThenWord) {
-    const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.count < b.count; };
+    const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.number < b.number; };
     std::stable_sort(entries->begin() + countStart[kCounted - 1], entries->end(), byCount);
   }
   middleCopies.reset();

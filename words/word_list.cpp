@@ -167,7 +167,7 @@ class TWordList::Tree {
   }
 
   void Insert(TItemText text, InsertRoom&& room) noexcept {
-    const TWordEntry entry{text.text, 1, text.count};
+    const TWordEntry entry{text.text, 1, text.number};
     if (root_ == kNil) {
       room.upper.push_back(entry);
       root_ = newNode(std::move(room.upper));
@@ -323,7 +323,7 @@ class TWordList::Tree {
       thinning.once = std::make_shared<TBigArray<TWordEntry>>();
       thinning.once->resize(base_->size());
       for (std::size_t i = 0; i < base_->size(); ++i)
-        (*thinning.once)[i] = {(*base_)[i].text, 1, (*base_)[i].count};
+        (*thinning.once)[i] = {(*base_)[i].text, 1, (*base_)[i].number};
     }
     return thinning;
   }
@@ -617,7 +617,7 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
       for (const TWordEntry* p = chunk; p != chunk + size; ++p) {
         while (e != end && pool_->Compare(e->Item(), p->Item()) < 0) merged->push_back(*e++);
         if (e != end && e->Item() == p->Item()) {
-          merged->push_back({p->text, p->copies + e->copies, p->count});
+          merged->push_back({p->text, p->copies + e->copies, p->number});
           ++e;
         } else {
           merged->push_back(*p);

@@ -17,8 +17,8 @@ namespace contaparole {
 struct TWordEntry {
   TTextId text;
   std::uint32_t copies;
-  std::uint32_t count = kNoCount;  // a count entry's number (see TItemText)
-  TItemText Item() const { return {text, count}; }
+  std::uint32_t number = kNotCounted;  // a count entry's number (see TItemText)
+  TItemText Item() const { return {text, number}; }
 };
 
 // Sorted entries that several lists can take without copying them; never
@@ -87,7 +87,7 @@ class TWordList {
   // The same text in two pieces, without copying the word: the count
   // entry's prefix ("[ 003 ] ", empty for a plain word) and the pooled word.
   std::string PrefixOf(const TWordEntry& entry) const {
-    return entry.count == kNoCount ? std::string() : CountPrefix(entry.count);
+    return entry.number == kNotCounted ? std::string() : CountPrefix(entry.number);
   }
   // Valid until the pool grows or is cleared.
   std::string_view WordOf(const TWordEntry& entry) const { return pool_->View(entry.text); }
