@@ -1,13 +1,12 @@
 #include "text_pool.h"
 
 #include <algorithm>
-#include <cassert>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <stdexcept>
 
 #include "collation.h"
-#include "count_entry.h"
 
 namespace contaparole {
 
@@ -170,32 +169,6 @@ void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TT
     const TTextId found = find(texts[i], probes[i], padded);
     ids[i] = found != kNoText ? found : add(texts[i], probes[i]);
   }
-}
-
-TItemText TTextPool::InternItem(std::string_view text) {
-  std::uint32_t number;
-  std::string_view word;
-  if (ParseCountEntry(text, number, word)) return {Intern(word), number};
-  return {Intern(text), kNotCounted};
-}
-
-std::string TTextPool::Text(TItemText item) const {
-  if (item.number == kNotCounted) return Text(item.text);
-  std::string text = CountPrefix(item.number);
-  text += View(item.text);
-  return text;
-}
-
-std::uint64_t TTextPool::Key(TItemText item) const {
-  return item.number == kNotCounted ? CollationKey(View(item.text)) : CollationKey(Text(item));
-}
-
-int TTextPool::Compare(TItemText a, TItemText b) const {
-  if (a == b) return 0;
-  const bool countedA = a.number != kNotCounted, countedB = b.number != kNotCounted;
-  if (!countedA && !countedB) return CompareTexts(View(a.text), View(b.text));
-  if (countedA && countedB) return CompareCountEntries(a.number, View(a.text), b.number, View(b.text));
-  return CompareTexts(Text(a), Text(b));
 }
 
 }  // namespace contaparole

@@ -11,24 +11,8 @@ namespace contaparole {
 
 using TTextId = std::uint32_t;
 
-// Words: "number" is the number a count entry shows ('[ 003 ] casa' has 3),
-// "copies" how many items carry one text, "Count" how many items a list has.
-
-// The number of an item text that is a pooled text alone, not a count entry.
-inline constexpr std::uint32_t kNotCounted = UINT32_MAX;
 // No text has this id: what a look-up that finds nothing answers.
 inline constexpr TTextId kNoText = UINT32_MAX;
-
-// The text of a list item: a pooled text, or the entry of the repetition
-// list CountEntry(number, that text).  Keeping the number beside the word
-// means the entries cost no text of their own, and their order is settled by
-// the number before any byte is looked at.
-struct TItemText {
-  TTextId text;
-  std::uint32_t number = kNotCounted;
-  bool operator==(const TItemText&) const = default;
-};
-
 
 // Keeps every distinct text once and hands out a small id for it, so a word
 // loaded into two lists is stored once and the lists hold small entries.
@@ -38,9 +22,9 @@ struct TItemText {
 // first 8 bytes of its text, its length and 24 bits of its hash, so a word of
 // up to 8 bytes is settled inside the slot and a longer one reads its text
 // only when those all match.  The table grows by rehashing the slots alone.
-// Costs: Intern O(length) expected; Text O(length); Compare O(length of the
-// common prefix).  Texts are never freed one by one; Clear drops them all and
-// may only be called when no list holds an id.
+// A plain interner: the count entries built over its texts are item_text's.
+// Costs: Intern O(length) expected; Text O(length).  Texts are never freed
+// one by one; Clear drops them all.
 class TTextPool {
  public:
   TTextPool();
@@ -54,9 +38,6 @@ class TTextPool {
   static constexpr std::size_t kGroup = 32;
   void InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
                    bool padded = false);
-  // The item text for a whole text: a count entry when ParseCountEntry reads
-  // it as one, so that every text has one form.
-  TItemText InternItem(std::string_view text);
 
   // Room for `texts` more texts of `bytes` bytes in all, so that storing
   // them needs no growth.  Only address space is taken up front.
@@ -68,17 +49,12 @@ class TTextPool {
   void ReleaseTable();
 
   std::string Text(TTextId id) const { return std::string(View(id)); }
-  std::string Text(TItemText item) const;
   // The bytes of a text, valid until the next Intern or Clear.
   std::string_view View(TTextId id) const {
     return {arena_.data() + starts_[id], static_cast<std::size_t>(starts_[id + 1] - starts_[id])};
   }
   std::size_t Size() const { return starts_.size() - 1; }
 
-  // CompareTexts(Text(a), Text(b)), without building the texts where it can.
-  int Compare(TItemText a, TItemText b) const;
-  // CollationKey(Text(item)).
-  std::uint64_t Key(TItemText item) const;
 
   // Drops every text.
   // Expects: no list holds an id of this pool.

@@ -100,7 +100,7 @@ void TWordBatch::countIds(const TTextId* ids, std::size_t n) {
 
 // Stray bytes, and texts that read as a count entry, go the list's own way.
 void TWordBatch::addRare(std::string_view word) {
-  const TItemText item = pool_.InternItem(RepairUtf8(word));
+  const TItemText item = InternItem(pool_, RepairUtf8(word));
   if (item.number != kNotCounted) {
     ++countEntries_[{item.number, item.text}];
     return;
@@ -174,12 +174,12 @@ TSharedEntries TWordBatch::SortedShared() {
   std::vector<TWordEntry> counted;
   for (const auto& [key, copies] : countEntries_) counted.push_back({key.second, copies, key.first});
   std::sort(counted.begin(), counted.end(), [&](const TWordEntry& a, const TWordEntry& b) {
-    return pool_.Compare(a.Item(), b.Item()) < 0;
+    return CompareItems(pool_, a.Item(), b.Item()) < 0;
   });
   auto c = counted.begin();
   for (const Keyed& k : keyed) {
     const TItemText item{k.text, kNotCounted};
-    while (c != counted.end() && pool_.Compare(c->Item(), item) < 0) sorted->push_back(*c++);
+    while (c != counted.end() && CompareItems(pool_, c->Item(), item) < 0) sorted->push_back(*c++);
     sorted->push_back({k.text, k.copies, kNotCounted});
   }
   for (; c != counted.end(); ++c) sorted->push_back(*c);

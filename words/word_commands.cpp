@@ -172,7 +172,7 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     const auto found = middleCountEntries.find({PAROLA_1.number, PAROLA_1.text});
     const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
     const TItemText entry =
-        lists_.Pool->InternItem(CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
+        InternItem(*lists_.Pool, CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
     (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.number};
   });
   entries->setSize(byCountThenWord ? total : next);
@@ -183,7 +183,7 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   middleCopies.reset();
   if (!byCountThenWord) {
     std::sort(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
-      return lists_.Pool->Compare(a.Item(), b.Item()) < 0;
+      return CompareItems(*lists_.Pool, a.Item(), b.Item()) < 0;
     });
   }
   lists_.List_Conta_Parole_Ripetute.AddEntries(TSharedEntries(std::move(entries)));

@@ -83,11 +83,11 @@ class TWordList::Tree {
       const Node& n = nodes_[t];
       const TWordEntry* const first = n.first();
       const TWordEntry* const last = first + n.size();
-      if (n.left != kNil && pool_.Compare(text, first->Item()) < 0) {
+      if (n.left != kNil && CompareItems(pool_, text, first->Item()) < 0) {
         t = n.left;
         continue;
       }
-      if (n.right != kNil && pool_.Compare(text, last[-1].Item()) > 0) {
+      if (n.right != kNil && CompareItems(pool_, text, last[-1].Item()) > 0) {
         itemsBefore += items(n.left) + n.items;
         chunksBefore += chunks(n.left) + 1;
         t = n.right;
@@ -97,7 +97,7 @@ class TWordList::Tree {
       chunksBefore += chunks(n.left);
       const TWordEntry* const it = std::lower_bound(
           first, last, text,
-          [&](const TWordEntry& e, TItemText x) { return pool_.Compare(e.Item(), x) < 0; });
+          [&](const TWordEntry& e, TItemText x) { return CompareItems(pool_, e.Item(), x) < 0; });
       for (const TWordEntry* e = first; e != it; ++e) itemsBefore += e->copies;
       found = it != last && it->Item() == text;
       return {t, chunksBefore, static_cast<std::size_t>(it - first), itemsBefore};
@@ -249,7 +249,7 @@ class TWordList::Tree {
     std::string violation;
     ForEachChunk([&](const TWordEntry* first, std::size_t size) {
       for (std::size_t i = 0; i < size && violation.empty(); ++i) {
-        if (previous && pool_.Compare(previous->Item(), first[i].Item()) >= 0)
+        if (previous && CompareItems(pool_, previous->Item(), first[i].Item()) >= 0)
           violation = "entries out of order or repeated";
         previous = first + i;
       }
@@ -518,7 +518,7 @@ int TWordList::Count() const { return static_cast<int>(tree_->Items()); }
 
 void TWordList::Add(std::string_view word) {
   checkItemCount(tree_->Items() + 1);
-  const TItemText text = pool_->InternItem(RepairUtf8(word));
+  const TItemText text = InternItem(*pool_, RepairUtf8(word));
   const int index = static_cast<int>(tree_->IndexForNew(text));
   Tree::InsertRoom room = tree_->PrepareInsert(text);
   if (observer_) observer_->BeforeInsert(index);
@@ -589,7 +589,7 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
   pending.version_ = version_;
   if (entries->empty()) return pending;
   assert(std::adjacent_find(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
-           return pool_->Compare(a.Item(), b.Item()) >= 0;
+           return CompareItems(*pool_, a.Item(), b.Item()) >= 0;
          }) == entries->end() && "entries must be distinct and ascending");
   std::uint64_t added = 0;
   for (const TWordEntry& e : *entries) added += e.copies;
@@ -601,7 +601,7 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
     const TItemText selectedText = EntryAt(selected_).Item();
     std::uint64_t before = 0;
     for (const TWordEntry& e : *entries)
-      if (pool_->Compare(e.Item(), selectedText) < 0) before += e.copies;
+      if (CompareItems(*pool_, e.Item(), selectedText) < 0) before += e.copies;
     pending.selectionShift_ = static_cast<int>(before);
   }
 
@@ -615,7 +615,7 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
     const TWordEntry* const end = entries->end();
     tree_->ForEachChunk([&](const TWordEntry* chunk, std::size_t size) {
       for (const TWordEntry* p = chunk; p != chunk + size; ++p) {
-        while (e != end && pool_->Compare(e->Item(), p->Item()) < 0) merged->push_back(*e++);
+        while (e != end && CompareItems(*pool_, e->Item(), p->Item()) < 0) merged->push_back(*e++);
         if (e != end && e->Item() == p->Item()) {
           merged->push_back({p->text, p->copies + e->copies, p->number});
           ++e;

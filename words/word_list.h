@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "count_entry.h"
+#include "item_text.h"
 #include "text_pool.h"
 
 namespace contaparole {
@@ -83,7 +84,7 @@ class TWordList {
   // The entry that item i belongs to; valid until the list changes.
   const TWordEntry& EntryAt(int i) const;
   // The text of an entry of this list.
-  std::string TextOf(const TWordEntry& entry) const { return pool_->Text(entry.Item()); }
+  std::string TextOf(const TWordEntry& entry) const { return ItemText(*pool_, entry.Item()); }
   // The same text in two pieces, without copying the word: the count
   // entry's prefix ("[ 003 ] ", empty for a plain word) and the pooled word.
   std::string PrefixOf(const TWordEntry& entry) const {

@@ -111,7 +111,7 @@ std::vector<std::pair<std::string, std::uint32_t>> model(const Words& words) {
 
 std::vector<std::pair<std::string, std::uint32_t>> sortedOf(TWordBatch& batch, const TTextPool& pool) {
   std::vector<std::pair<std::string, std::uint32_t>> sorted;
-  for (const TWordEntry& e : batch.SortedEntries()) sorted.emplace_back(pool.Text(e.Item()), e.copies);
+  for (const TWordEntry& e : batch.SortedEntries()) sorted.emplace_back(ItemText(pool, e.Item()), e.copies);
   return sorted;
 }
 
