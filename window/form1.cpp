@@ -216,10 +216,6 @@ void TForm1::Refresh() {
   for (QWidget* widget : later) widget->update();
 }
 
-}  // namespace contaparole
-
-namespace contaparole {
-
 bool TForm1::LoadProgress(const std::string& fileName, const TLoadProgress& progress) {
   return loadProgress_->Report(QFile::decodeName(QByteArray::fromStdString(fileName)), progress);
 }
