@@ -85,11 +85,14 @@ std::int64_t TTextWidths::measureWord(TTextId id) {
   points.byte.reserve(count);
   std::int64_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
-    if (i >= points.x.size() * kCheckpointBytes) {
-      points.x.push_back(width);
-      points.byte.push_back(i);
-    }
-    width += advance(nextCharacter(text, i));
+    // A checkpoint at the first character from each step on, then the
+    // stretch up to the next step measured as a whole.
+    points.x.push_back(width);
+    points.byte.push_back(i);
+    std::size_t end = std::min(text.size(), points.x.size() * kCheckpointBytes);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    width += measure(text.substr(i, end - i));
+    i = end;
   }
   longTexts_.insert_or_assign(id, std::move(points));
   return width;
