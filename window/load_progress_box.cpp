@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QProgressDialog>
 
 #include "application.h"
@@ -36,7 +35,7 @@ bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& prog
     box->setAutoClose(false);
     box->setMinimumDuration(0);
     box->setMinimumWidth(360);
-    box->setProperty("fileName", QFileInfo(fileName).fileName());
+    shownName_ = QFileInfo(fileName).fileName();
     box_ = box;
     arrow_ = std::make_unique<TOverrideCursor>(Qt::ArrowCursor);
     update(progress);
@@ -53,7 +52,7 @@ bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& prog
 void TLoadProgressBox::update(const TLoadProgress& progress) {
   sinceUpdate_.start();
   box_->setLabelText(QStringLiteral("%1\nParole lette: %2")
-                         .arg(box_->property("fileName").toString())
+                         .arg(shownName_)
                          .arg(progress.words));
   if (progress.fileSize <= 0) {
     box_->setRange(0, 0);  // the size is not known: the bar only shows that it goes on

@@ -38,6 +38,7 @@ class TLoadProgressBox {
   QElapsedTimer running_;      // since the load's first report
   QElapsedTimer sinceUpdate_;  // since the box's texts were last brought up to date
   QPointer<QProgressDialog> box_;
+  QString shownName_;  // the file's name without its folder
   std::unique_ptr<TOverrideCursor> arrow_;  // over the box, instead of the busy cursor
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "count_entry.h"
+
 namespace contaparole {
 
 namespace {
@@ -114,18 +116,13 @@ std::int64_t TTextWidths::wordWidth(TTextId id) {
 }
 
 std::int64_t TTextWidths::prefixWidth(std::uint32_t number) {
-  // A count list is ordered by number: runs of one number are the rule.
-  if (number == lastPrefix_.number) return lastPrefix_.width;
-  // "[ " + at least three digits + " ] ", without building the text.
-  std::int64_t width = 2 * advance(U' ') + advance(U'[') + advance(U']') + advance(U' ');
-  int digits = 0;
-  for (std::uint32_t rest = number; rest > 0 || digits < 3; rest /= 10, ++digits)
-    width += advance(static_cast<char32_t>(U'0' + rest % 10));
-  lastPrefix_ = {number, width};
-  return width;
+  // A count list is ordered by number: runs of one number are the rule, so
+  // the prefix is made and measured once per run.
+  if (number != lastPrefix_.number) lastPrefix_ = {number, measure(CountPrefix(number))};
+  return lastPrefix_.width;
 }
 
-std::int64_t TTextWidths::Width(const TWordList&, const TWordEntry& entry) {
+std::int64_t TTextWidths::Width(const TWordEntry& entry) {
   const std::int64_t word = wordWidth(entry.text);
   if (entry.number == kNotCounted) return word;
   return prefixWidth(entry.number) + word;

@@ -35,7 +35,7 @@ class TTextWidths {
   void SetFont(const QFont& font);
 
   // The width of an item's text (count prefix and word).
-  std::int64_t Width(const TWordList& list, const TWordEntry& entry);
+  std::int64_t Width(const TWordEntry& entry);
 
   // The characters of an item's text that overlap the pixels [left, right)
   // of the text, and where the first of them starts.

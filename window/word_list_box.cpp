@@ -30,7 +30,7 @@ TWordListBox::TWordListBox(TWordList& list, std::shared_ptr<TTextWidths> widths,
   viewport()->setAutoFillBackground(true);
   measureRows();
   // What the list holds already, as if it had just come in.
-  list_.ForEachEntry([&](const TWordEntry& e) { widestText_ = std::max(widestText_, widths_.Width(list_, e)); });
+  list_.ForEachEntry([&](const TWordEntry& e) { widestText_ = std::max(widestText_, widths_.Width(e)); });
   announcedSelection_ = list_.ItemIndex();
   list_.SetObserver(this);
   updateScrollBars();
@@ -220,7 +220,7 @@ void TWordListBox::contentsChanged() {
 
 void TWordListBox::catchUp() {
   std::int64_t widest = 0;
-  list_.ForEachEntry([&](const TWordEntry& e) { widest = std::max(widest, widths_.Width(list_, e)); });
+  list_.ForEachEntry([&](const TWordEntry& e) { widest = std::max(widest, widths_.Width(e)); });
   widestText_ = widest;
   stale_ = false;
   contentsChanged();
@@ -230,7 +230,7 @@ void TWordListBox::AfterReset(TResetKind kind, std::span<const TWordEntry> added
   guarded([&] {
     ++contentsGeneration_;  // before anything that may fail
     if (kind == TResetKind::Cleared) widestText_ = 0;
-    for (const TWordEntry& e : added) widestText_ = std::max(widestText_, widths_.Width(list_, e));
+    for (const TWordEntry& e : added) widestText_ = std::max(widestText_, widths_.Width(e));
     contentsChanged();
   });
 }
@@ -238,7 +238,7 @@ void TWordListBox::AfterReset(TResetKind kind, std::span<const TWordEntry> added
 void TWordListBox::AfterInsert(int index) noexcept {
   guarded([&] {
     ++contentsGeneration_;
-    widestText_ = std::max(widestText_, widths_.Width(list_, list_.EntryAt(index)));
+    widestText_ = std::max(widestText_, widths_.Width(list_.EntryAt(index)));
     contentsChanged();
   });
 }

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QDateTime>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -153,13 +152,13 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
     // "Apri" on an endless source, "Annulla" once its box has been up a
     // second; the command time is from the press to the end of the load.
     form.toChoose.push_back("/dev/zero");
-    QElapsedTimer pressed;
+    QElapsedTimer boxUp, pressed;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* box = qobject_cast<QProgressDialog*>(modal)) {
-        if (!box->property("benchSeen").isValid()) box->setProperty("benchSeen", QDateTime::currentMSecsSinceEpoch());
-        if (QDateTime::currentMSecsSinceEpoch() - box->property("benchSeen").toLongLong() >= 1000 && !pressed.isValid()) {
+        if (!boxUp.isValid()) boxUp.start();
+        if (boxUp.elapsed() >= 1000 && !pressed.isValid()) {
           pressed.start();
           box->cancel();
         }

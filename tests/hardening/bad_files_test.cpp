@@ -19,10 +19,7 @@
 namespace contaparole {
 namespace {
 
-using testing::ItemsOf;
-using testing::TFakeForm;
-using testing::TTempDir;
-using Words = std::vector<std::string>;
+using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
 // The text as UTF-16 with its byte-order mark.
 std::string Utf16(const std::u16string& text, bool bigEndian) {

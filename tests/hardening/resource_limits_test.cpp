@@ -24,11 +24,7 @@
 namespace contaparole {
 namespace {
 
-using testing::ExpectPassesInChild;
-using testing::ItemsOf;
-using testing::TFakeForm;
-using testing::TTempDir;
-using Words = std::vector<std::string>;
+using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
 bool ListOrder(const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; }
 

@@ -9,6 +9,7 @@
 
 #include "application.h"
 #include "form1.h"
+#include "list_items.h"
 #include "word_list_box.h"
 #include "word_lists.h"
 
@@ -39,6 +40,6 @@ class TTestForm : public contaparole::TWordLists, public contaparole::TForm1 {
 // The items of a list box, as the user reads them.
 inline QStringList ItemsOf(const contaparole::TWordListBox* box) {
   QStringList items;
-  for (int row = 0; row < box->List().Count(); ++row) items << QString::fromStdString(box->List().Items(row));
+  for (const std::string& item : contaparole::testing::ItemsOf(box->List())) items << QString::fromStdString(item);
   return items;
 }

@@ -279,7 +279,7 @@ class WordListBoxTest : public QObject {
     std::vector<std::int64_t> starts{0};  // where each character starts
     for (const QChar c : text) starts.push_back(starts.back() + metrics.horizontalAdvance(c));
     contaparole::TTextWidths widths(*form_->Pool, form_->font());
-    QCOMPARE(widths.Width(right, entry), starts.back());
+    QCOMPARE(widths.Width(entry), starts.back());
     for (const std::int64_t left : {std::int64_t{-5}, std::int64_t{0}, std::int64_t{30}, starts[9] + 1,
                                     starts.back() / 2, starts.back() - 3}) {
       const std::int64_t rightEdge = left + 200;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "list_items.h"
 #include "recorded_services.h"
@@ -9,6 +10,7 @@
 namespace contaparole::testing {
 
 using TFakeServices = TRecordedServices;
+using Words = std::vector<std::string>;
 
 // The commands over their lists, with the window faked.
 struct TFakeForm {

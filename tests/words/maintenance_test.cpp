@@ -9,10 +9,7 @@
 namespace contaparole {
 namespace {
 
-using testing::ItemsOf;
-using testing::TFakeForm;
-using testing::TTempDir;
-using Words = std::vector<std::string>;
+using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
 TEST(DeleteWordTest, WithoutASelectionShowsAMessage) {
   TFakeForm form;

@@ -36,10 +36,7 @@ extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
 namespace contaparole {
 namespace {
 
-using testing::ItemsOf;
-using testing::TFakeForm;
-using testing::TTempDir;
-using Words = std::vector<std::string>;
+using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
 int openDescriptors() {
   int count = 0;

@@ -21,10 +21,7 @@
 namespace contaparole {
 namespace {
 
-using testing::ItemsOf;
-using testing::TFakeForm;
-using testing::TTempDir;
-using Words = std::vector<std::string>;
+using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
 // Texts that a slot holding 8 bytes and a length could confuse: NUL bytes,
 // lengths around 8, long texts with one head, accents.

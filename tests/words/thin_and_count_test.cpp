@@ -16,10 +16,7 @@
 namespace contaparole {
 namespace {
 
-using testing::ItemsOf;
-using testing::TFakeForm;
-using testing::TTempDir;
-using Words = std::vector<std::string>;
+using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
 std::string lines(const Words& words) {
   std::string text;
