@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,6 +12,8 @@
 #include <QShortcut>
 
 #include "caption_fit.h"
+#include "close_request_filter.h"
+#include "command_runner.h"
 #include "error_box.h"
 #include "load_progress_box.h"
 #include "message_box.h"
@@ -27,6 +30,7 @@ namespace {
 constexpr QSize kWindowSize(717, 296);
 constexpr int kMenuBarHeight = 20;
 constexpr QPoint kWindowPosition(1409, 485);
+constexpr int kProgressBoxMinimumWidth = 360;
 
 }  // namespace
 
@@ -36,8 +40,10 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
       scaling_(TDisplayScaling::ForPrimaryScreen()),
       widths_(std::make_shared<TTextWidths>(*lists.Pool, font())),
       client_(new QWidget(this)),
-      queue_(new QObject(this)),
-      loadProgress_(std::make_unique<TLoadProgressBox>(this)) {
+      runner_(new TCommandRunner(this)),
+      loadProgress_(std::make_unique<TLoadProgressBox>(this, scaling_.Scale(kProgressBoxMinimumWidth))),
+      closeRequests_(std::make_unique<TCloseRequestFilter>(
+          this, [this] { return loadProgress_->Showing(); }, [this] { close(); })) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(QIcon(QStringLiteral(":/contaparole/contaparole.png")));
@@ -84,6 +90,7 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
   ListBox_Parole_Singole->setFocus();
 
   placeWindow();
+  connect(runner_, &TCommandRunner::Idle, this, &TForm1::closeWhenIdle);
 }
 
 TForm1::~TForm1() = default;
@@ -101,8 +108,8 @@ void TForm1::buildMenu() {
   MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
   MenuItem4 = MenuItem3->addAction(QStringLiteral("Cancella ListBox"));
   MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
-  connect(MenuItem2, &QAction::triggered, this, [this] { queueCommand(&TWordCommands::MenuItem2Click); });
-  connect(MenuItem4, &QAction::triggered, this, [this] { queueCommand(&TWordCommands::MenuItem4Click); });
+  connect(MenuItem2, &QAction::triggered, this, [this] { requestCommand(&TWordCommands::MenuItem2Click); });
+  connect(MenuItem4, &QAction::triggered, this, [this] { requestCommand(&TWordCommands::MenuItem4Click); });
   // F10 opens the menu bar, as the desktop's keyboard menu navigation does.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this,
@@ -125,7 +132,7 @@ QPushButton* TForm1::addButton(const char* name, QRect geometry, const char* tex
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(scaling_.Scale(geometry));
   FitCaption(button, scaling_.Scale(3));
-  connect(button, &QPushButton::clicked, this, [this, command] { queueCommand(command); });
+  connect(button, &QPushButton::clicked, this, [this, command] { requestCommand(command); });
   return button;
 }
 
@@ -135,7 +142,7 @@ TWordListBox* TForm1::addListBox(TWordList& list, const char* name, QRect geomet
   box->setObjectName(QString::fromLatin1(name));
   box->setAccessibleName(QString::fromUtf8(accessibleName));
   box->setGeometry(scaling_.Scale(geometry));
-  connect(box, &TWordListBox::Clicked, this, [this, command] { queueCommand(command); });
+  connect(box, &TWordListBox::Clicked, this, [this, command] { requestCommand(command); });
   return box;
 }
 
@@ -154,19 +161,24 @@ void TForm1::placeWindow() {
     move(primary->availableGeometry().topLeft());
 }
 
-void TForm1::queueCommand(void (TWordCommands::*command)()) {
-  QMetaObject::invokeMethod(
-      queue_,
-      [this, command] {
-        try {
-          TOverrideCursor busy(Qt::WaitCursor);
-          (commands_.*command)();
-        } catch (const std::exception& error) {
-          // Abandoned where it failed; nothing is rolled back.
-          ShowErrorBox(error);
-        }
-      },
-      Qt::QueuedConnection);
+void TForm1::requestCommand(void (TWordCommands::*command)()) {
+  runner_->Request([this, command] { (commands_.*command)(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!runner_->Running()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  // Nothing is saved, so nothing is asked: the load stops and the window
+  // closes as soon as the command is over.
+  event->ignore();
+  closing_ = true;
+  loadProgress_->Stop();
+}
+
+void TForm1::closeWhenIdle() {
+  if (closing_) close();
 }
 
 QLabel* TForm1::labelFor(TLabel label) const {
@@ -190,6 +202,8 @@ void TForm1::SetCaption(TLabel label, const std::string& text) {
 void TForm1::SetContaRipetizioniEnabled(bool enabled) { B_Conta_ripetizioni->setEnabled(enabled); }
 
 void TForm1::ShowMessage(const std::string& text) {
+  // The window is going: nobody is left to read the message.
+  if (closing_) return;
   TOverrideCursor arrow(Qt::ArrowCursor);
   ShowMessageBox(this, QString::fromStdString(text));
 }

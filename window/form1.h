@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace contaparole {
 
+class TCloseRequestFilter;
+class TCommandRunner;
 class TLoadProgressBox;
 class TOpenDialog;
 class TTextWidths;
@@ -54,6 +56,11 @@ class TForm1 : public QMainWindow, private TFormServices {
   TOpenDialog* OpenDialog1;
 
  protected:
+  // A close while a load's progress box is up stops the load; the window
+  // closes once the command has ended.  (While a message box, the error box
+  // or the file dialog is up, the window is blocked and Qt ignores a close.)
+  void closeEvent(QCloseEvent* event) override;
+
   // The services the commands use.
   void SetCaption(TLabel label, const std::string& text) override;
   void SetContaRipetizioniEnabled(bool enabled) override;
@@ -72,19 +79,19 @@ class TForm1 : public QMainWindow, private TFormServices {
                            const char* accessibleName, void (TWordCommands::*command)());
   void buildMenu();
   void placeWindow();
-  // Runs the command once the current event is done (after a menu has
-  // closed, outside the widgets' own event handling), with the busy cursor.
-  // An error that escapes the command abandons it and is shown in the error
-  // box; the window goes on.
-  void queueCommand(void (TWordCommands::*command)());
+  // Asks the runner for the command: refused while another one runs.
+  void requestCommand(void (TWordCommands::*command)());
+  void closeWhenIdle();
   QLabel* labelFor(TLabel label) const;
 
   TWordCommands commands_;
   const TDisplayScaling scaling_;
   std::shared_ptr<TTextWidths> widths_;
   QWidget* client_;
-  QObject* queue_;  // runs the commands queued
+  TCommandRunner* runner_;
   std::unique_ptr<TLoadProgressBox> loadProgress_;
+  std::unique_ptr<TCloseRequestFilter> closeRequests_;
+  bool closing_ = false;  // asked to close while a command ran
 };
 
 }  // namespace contaparole

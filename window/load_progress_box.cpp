@@ -16,12 +16,14 @@ constexpr int kBarSteps = 1000;
 
 }  // namespace
 
-TLoadProgressBox::TLoadProgressBox(QWidget* window) : window_(window) {}
+TLoadProgressBox::TLoadProgressBox(QWidget* window, int minimumWidth)
+    : window_(window), minimumWidth_(minimumWidth) {}
 
 TLoadProgressBox::~TLoadProgressBox() { End(); }
 
 bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& progress) {
   if (!running_.isValid()) running_.start();
+  if (stopped_) return false;
   if (!box_) {
     // A short load never shows the box, and until it does no event runs:
     // the window's input waits for the command, as for every other command.
@@ -34,7 +36,7 @@ bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& prog
     box->setAutoReset(false);
     box->setAutoClose(false);
     box->setMinimumDuration(0);
-    box->setMinimumWidth(360);
+    box->setMinimumWidth(minimumWidth_);
     shownName_ = QFileInfo(fileName).fileName();
     box_ = box;
     arrow_ = std::make_unique<TOverrideCursor>(Qt::ArrowCursor);
@@ -46,7 +48,7 @@ bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& prog
   // The window repaints and the box answers; input for the window is held
   // back by the box's modality.
   QCoreApplication::processEvents();
-  return !box_ || !box_->wasCanceled();
+  return !stopped_ && (!box_ || !box_->wasCanceled());
 }
 
 void TLoadProgressBox::update(const TLoadProgress& progress) {
@@ -63,8 +65,13 @@ void TLoadProgressBox::update(const TLoadProgress& progress) {
                                   static_cast<double>(progress.fileSize)));
 }
 
+void TLoadProgressBox::Stop() { stopped_ = true; }
+
+bool TLoadProgressBox::Showing() const { return box_ && box_->isVisible(); }
+
 void TLoadProgressBox::End() {
   running_.invalidate();
+  stopped_ = false;
   arrow_.reset();
   delete box_.data();
 }

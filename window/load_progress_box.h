@@ -19,9 +19,15 @@ namespace contaparole {
 // words read, with "Annulla" (Esc too) to stop the load.  While the box is up
 // the window takes no input but repaints and answers the window manager: each
 // report lets the event loop run.  The box's texts follow a few times a second.
+//
+// What runs inside a report, then: paints, timers, the window manager's
+// messages and the box's own input.  The window's input is held back by the
+// box's modality; a command requested meanwhile by any other way (an
+// accessibility action) is refused by the command runner.
 class TLoadProgressBox {
  public:
-  explicit TLoadProgressBox(QWidget* window);
+  // `minimumWidth` in pixels, already scaled to the screen.
+  TLoadProgressBox(QWidget* window, int minimumWidth);
   ~TLoadProgressBox();
   TLoadProgressBox(const TLoadProgressBox&) = delete;
   TLoadProgressBox& operator=(const TLoadProgressBox&) = delete;
@@ -30,11 +36,17 @@ class TLoadProgressBox {
   bool Report(const QString& fileName, const TLoadProgress& progress);
   // The load is over: the box goes, and the next load starts afresh.
   void End();
+  // Asks the load to stop, as "Annulla" does: the next report says so.
+  void Stop();
+  // The box is up: a load runs and the window is blocked by it.
+  bool Showing() const;
 
  private:
   void update(const TLoadProgress& progress);
 
   QWidget* window_;
+  const int minimumWidth_;
+  bool stopped_ = false;  // Stop() was asked during this load
   QElapsedTimer running_;      // since the load's first report
   QElapsedTimer sinceUpdate_;  // since the box's texts were last brought up to date
   QPointer<QProgressDialog> box_;

@@ -86,6 +86,26 @@ class TBigArray {
     data_[size_++] = value;
   }
   void clear() { size_ = 0; }
+  // Gives back the capacity beyond max(size(), n).  Only a wish: when the
+  // smaller block cannot be had, the array stays as it is.
+  void shrinkTo(std::size_t n) noexcept {
+    n = std::max(n, size_);
+    if (n >= capacity_) return;
+    if (n == 0) {
+      reset();
+      return;
+    }
+    T* fresh;
+    try {
+      fresh = allocate(n);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    std::memcpy(fresh, data_, size_ * sizeof(T));
+    release(data_, capacity_);
+    data_ = fresh;
+    capacity_ = n;
+  }
   // Gives the memory back.
   void reset() { TBigArray().swap(*this); }
 

@@ -42,6 +42,11 @@ class TFormServices {
   // How far the load of `fileName` has come, told often during a load; false
   // when the user asked to stop it.  LoadEnded follows every load that told
   // it (more than once is harmless).
+  // The window may let its event loop run inside (to repaint, to answer the
+  // window manager and the user's "Annulla"), but no command: whatever a
+  // command would change (the lists, the pool, the labels) stays as the load
+  // left it until LoadProgress returns.  It is called on the command's
+  // thread only.
   virtual bool LoadProgress(const std::string& /*fileName*/, const TLoadProgress& /*progress*/) { return true; }
   virtual void LoadEnded() {}
 };

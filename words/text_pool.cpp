@@ -43,6 +43,20 @@ void TTextPool::Clear() {
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(kFirstSlots));
 }
 
+void TTextPool::Truncate(std::size_t size) {
+  assert(size <= Size());
+  if (size == 0) {
+    Clear();
+    return;
+  }
+  ++generation_;
+  starts_.setSize(size + 1);
+  arena_.setSize(starts_[size]);
+  slots_.reset();
+  starts_.shrinkTo(starts_.size());
+  arena_.shrinkTo(arena_.size() + 8);  // the room sameText reads past the last text
+}
+
 TTextPool::Probe TTextPool::probeOf(std::string_view text, bool padded) {
   const char* const p = text.data();
   const std::size_t n = text.size();

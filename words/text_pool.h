@@ -59,8 +59,13 @@ class TTextPool {
   // Drops every text.
   // Expects: no list holds an id of this pool.
   void Clear();
-  // Changes on every Clear, so that whoever keeps something per id can tell
-  // that the ids now name other texts.
+  // Drops the texts from id `size` on (what a stopped load brought in) and
+  // gives their memory back; the table is built again by the next Intern.
+  // O(size) when the arrays move to smaller blocks.
+  // Expects: size <= Size(); nothing holds an id from `size` on.
+  void Truncate(std::size_t size);
+  // Changes on every Clear and Truncate, so that whoever keeps something per
+  // id can tell that the ids may now name other texts.
   std::uint64_t Generation() const { return generation_; }
 
  private:

@@ -1,8 +1,13 @@
 #include "word_commands.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +36,14 @@ std::string InitialCaption(TLabel label) {
 
 namespace {
 
+// Hands the heap's free memory back to the system: after a stopped load,
+// the allocator would otherwise keep what the load's words had taken.
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 // Tells the window once that a load ended: at the latest on the way out.
 class TLoadEnd {
  public:
@@ -56,14 +69,15 @@ void TWordCommands::MenuItem2Click() {
     return;
   }
   const std::string NOMEFILE = form_.OpenDialogFileName();
-  TWordBatch batch(*lists_.Pool);
+  const std::size_t textsBefore = lists_.Pool->Size();
+  std::optional<TWordBatch> batch(std::in_place, *lists_.Pool);
   // Both lists take the words or neither does, even when memory runs out;
   // loaded into empty lists they share one array of entries.
   const auto addToBothLists = [&] {
     // Only the next load looks texts up again (and rebuilds the table): its
     // memory is better spent on the sorted entries and the lists.
     lists_.Pool->ReleaseTable();
-    const TSharedEntries words = batch.SortedShared();
+    const TSharedEntries words = batch->SortedShared();
     const TRoadPhaseScope phase(TRoadPhase::Lists);
     TWordList::TPendingAdd left = lists_.List_Parole_Singole.PrepareAdd(words);
     TWordList::TPendingAdd middle = lists_.List_Parole_Ripetute.PrepareAdd(words);
@@ -74,15 +88,19 @@ void TWordCommands::MenuItem2Click() {
   TLoadEnd loadEnd(form_);
   try {
     ReadWordBlocks(
-        NOMEFILE, [&](std::uint64_t bytes) { batch.Reserve(bytes); },
-        [&](const TLineFilter& filter) { batch.AddFiltered(filter); },
+        NOMEFILE, [&](std::uint64_t bytes) { batch->Reserve(bytes); },
+        [&](const TLineFilter& filter) { batch->AddFiltered(filter); },
         [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); });
   } catch (const EInOutError&) {
     // The lines read before a failed read stay loaded; the counter does not move.
     addToBothLists();
     throw;
   } catch (const TLoadStopped&) {
-    // Stopped by the user: nothing of this file is kept.
+    // Stopped by the user: nothing of this file is kept, and the memory it
+    // took goes back to the system.
+    batch.reset();
+    lists_.Pool->Truncate(textsBefore);
+    ReturnFreeMemory();
     loadEnd.Now();  // the progress box goes before the message comes
     form_.ShowMessage("Operazione di apertura annullata");
     return;

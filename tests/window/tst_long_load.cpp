@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -119,6 +121,58 @@ class LongLoadTest : public QObject {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   }
 
+  // A screen reader or an automation tool presses through the accessibility
+  // interface, which no modal box holds back: while the load runs, every
+  // command it asks for is refused, as a click on the blocked window is.
+  void accessibilityActionsDuringALoadDoNothing_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Apri") << "Apri";
+    QTest::newRow("Cancella ListBox") << "Cancella ListBox";
+    QTest::newRow("Elimina doppioni") << "Elimina doppioni";
+    QTest::newRow("Cancella elemento") << "Cancella elemento";
+  }
+  void accessibilityActionsDuringALoadDoNothing() {
+    QFETCH(QString, action);
+    QAccessibleActionInterface* press = pressable(action);
+    QVERIFY(press);
+    const QString fifo = makeFifo("lenta");
+    TSlowWriter writer(fifo.toStdString());
+    const QStringList before = ItemsOf(form_->ListBox_Parole_Ripetute);
+    QStringList messages;
+    bool pressed = false;
+    WhenModalShows([&](QWidget* dialog) {
+      ChooseInDialog(dialog, fifo);
+      WhenModalShows<QProgressDialog>([&](QWidget* box) {
+        press->doAction(QAccessibleActionInterface::pressAction());
+        pressed = true;
+        QTest::qWait(200);
+        // Nothing came over the progress box: no dialog, no message box.
+        QCOMPARE(QApplication::activeModalWidget(), box);
+        QCOMPARE(ItemsOf(form_->ListBox_Parole_Singole), before);
+        WhenModalShows<QMessageBox>([&](QWidget* message) {
+          messages << qobject_cast<QMessageBox*>(message)->text();
+          QTest::keyClick(message, Qt::Key_Return);
+        }, box);
+        QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);  // "Annulla"
+      }, dialog);
+    });
+    form_->MenuItem2->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty() && !QApplication::activeModalWidget(), 20000);
+    QTest::qWait(100);  // a refused request must not come later either
+    QVERIFY(pressed);
+    QCOMPARE(messages, QStringList{"Operazione di apertura annullata"});
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(ItemsOf(form_->ListBox_Parole_Ripetute), before);
+    QCOMPARE(ItemsOf(form_->ListBox_Parole_Singole), before);
+    QCOMPARE(form_->Lab_N_Parole_Caricate->text(), QStringLiteral("Numero parole iniziali:3"));
+    QCOMPARE(form_->Lab_Parole_residue->text(), QStringLiteral("Numero parole residue: 0"));
+    // Once the load is over, the same action works.
+    press->doAction(QAccessibleActionInterface::pressAction());
+    if (action == QStringLiteral("Elimina doppioni")) {
+      QTRY_COMPARE(form_->Lab_Parole_residue->text(), QStringLiteral("Numero parole residue: 2"));
+    }
+  }
+
   void aFifoWithoutWriterIsAnEmptyFile() {
     open(makeFifo("muta"));
     QCOMPARE(ItemsOf(form_->ListBox_Parole_Ripetute), (QStringList{"casa", "casa", "mare"}));
@@ -160,6 +214,20 @@ class LongLoadTest : public QObject {
     const QString path = dir_.filePath(QString::fromStdString(name));
     std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << bytes;
     return path;
+  }
+  // The accessible press of a button or a menu item with that caption.
+  QAccessibleActionInterface* pressable(const QString& caption) {
+    for (QPushButton* button : form_->findChildren<QPushButton*>()) {
+      if (button->text() == caption) return QAccessible::queryAccessibleInterface(button)->actionInterface();
+    }
+    for (QMenu* menu : {form_->MenuItem1, form_->MenuItem3}) {
+      QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu);
+      for (int i = 0; i < items->childCount(); ++i) {
+        QAccessibleInterface* item = items->child(i);
+        if (item->text(QAccessible::Name) == caption) return item->actionInterface();
+      }
+    }
+    return nullptr;
   }
   QString makeFifo(const char* name) {
     const QString path = dir_.filePath(QString::fromLatin1(name));

@@ -200,6 +200,35 @@ TEST(LoadingTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   EXPECT_EQ(form.window.loadsEnded, 3);
 }
 
+TEST(LoadingTest, AStoppedLoadGivesBackTheTextsItBroughtIn) {
+  TTempDir dir;
+  std::string distinct;  // 500,000 different words: two blocks and more
+  for (int i = 0; i < 500'000; ++i) {
+    int n = i;
+    do distinct += static_cast<char>('a' + n % 26);
+    while ((n /= 26) > 0);
+    distinct += '\n';
+  }
+  const std::string file = dir.Write("diverse.txt", distinct);
+  TFakeForm form;
+  form.Open(dir.Write("poche.txt", "casa\nmare\n"));
+  const std::size_t textsBefore = form.lists.Pool->Size();
+  const std::uint64_t generationBefore = form.lists.Pool->Generation();
+
+  form.window.goOn = [](const TLoadProgress& p) { return p.bytesRead == 0 || p.words < 100'000; };
+  form.Open(file);
+  EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
+  EXPECT_EQ(form.lists.Pool->Size(), textsBefore);
+  // Ids past the old end may name other texts later: whoever keeps widths by id must know.
+  EXPECT_NE(form.lists.Pool->Generation(), generationBefore);
+
+  // The pool goes on from there: the old words keep their texts, new ones come in.
+  form.window.goOn = [](const TLoadProgress&) { return true; };
+  form.Open(dir.Write("altre.txt", "mare\nzebra\ncasa\n"));
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare", "zebra"}));
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "");
+}
+
 TEST(LoadingTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) {
   TTempDir dir;
   const std::string fifo = dir.path() + "/fifo";
