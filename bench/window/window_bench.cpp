@@ -41,8 +41,10 @@ using contaparole::TWordListBox;
 
 const char kUsage[] =
     "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,stop,clear]\n"
-    "                                [--json] [--no-progress] FILE...\n"
+    "                                [--json] [--no-progress] [--stop-on SOURCE] [--stop-after MS] FILE...\n"
     "  --no-progress  loads without the progress box, to measure what it costs\n"
+    "  --stop-on      what \"stop\" opens (default /dev/zero)\n"
+    "  --stop-after   how long its box is up before \"Annulla\" (default 1000 ms)\n"
     "  load      \"Apri\" on every FILE in turn\n"
     "  thin      \"Elimina doppioni\"\n"
     "  count     \"Conta ripetizioni\" (skipped while its button is disabled)\n"
@@ -51,8 +53,8 @@ const char kUsage[] =
     "  pagedown  Page Down in the middle list\n"
     "  end       End in the middle list\n"
     "  right     every list scrolled to its right end\n"
-    "  stop      \"Apri\" on /dev/zero, \"Annulla\" after a second: the command time is\n"
-    "            from the press to the end of the load\n"
+    "  stop      \"Apri\" on the --stop-on source, \"Annulla\" once its box has been up\n"
+    "            --stop-after ms: the command time is from the press to the end of the load\n"
     "  clear     \"Cancella ListBox\"\n";
 
 #ifdef CONTAPAROLE_FORM_OWNS_LISTS
@@ -73,6 +75,8 @@ class TBenchForm : private TBenchLists, public TForm1 {
   TWordList& Middle() { return lists.List_Parole_Ripetute; }
 #endif
   std::vector<std::string> files;  // what "load" opens
+  std::string stopOn;              // what "stop" opens
+  int stopAfterMs = 1000;
   std::deque<std::string> toChoose;  // what the dialog confirms next
   bool withoutProgress = false;      // loads as if the window had no progress box
 
@@ -151,14 +155,14 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
   } else if (step == "stop") {
     // "Apri" on an endless source, "Annulla" once its box has been up a
     // second; the command time is from the press to the end of the load.
-    form.toChoose.push_back("/dev/zero");
+    form.toChoose.push_back(form.stopOn);
     QElapsedTimer boxUp, pressed;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* box = qobject_cast<QProgressDialog*>(modal)) {
         if (!boxUp.isValid()) boxUp.start();
-        if (boxUp.elapsed() >= 1000 && !pressed.isValid()) {
+        if (boxUp.elapsed() >= form.stopAfterMs && !pressed.isValid()) {
           pressed.start();
           box->cancel();
         }
@@ -233,6 +237,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool json = false;
   bool withoutProgress = false;
+  std::string stopOn = "/dev/zero";
+  int stopAfterMs = 1000;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     const std::string arg = args[i].toStdString();
@@ -240,6 +246,10 @@ int main(int argc, char** argv) {
       json = true;
     } else if (arg == "--no-progress") {
       withoutProgress = true;
+    } else if (arg == "--stop-on" && i + 1 < args.size()) {
+      stopOn = QFile::encodeName(args[++i]).toStdString();
+    } else if (arg == "--stop-after" && i + 1 < args.size()) {
+      stopAfterMs = args[++i].toInt();
     } else if (arg == "--steps" && i + 1 < args.size()) {
       if (!ParseSteps(args[++i].toStdString(), steps)) files.clear(), i = static_cast<int>(args.size());
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -259,6 +269,8 @@ int main(int argc, char** argv) {
   static TBenchForm* const form = new TBenchForm;
   form->files = files;
   form->withoutProgress = withoutProgress;
+  form->stopOn = stopOn;
+  form->stopAfterMs = stopAfterMs;
   form->show();
   if (!QTest::qWaitForWindowExposed(form)) {
     std::fputs("contaparole-window-bench: the window never showed\n", stderr);

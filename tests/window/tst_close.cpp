@@ -1,4 +1,4 @@
-// Closing the window ends the program with exit code 0.  There is no window
+// Closing the window ends the program with exit code 0, also during a load.  There is no window
 // manager under Xvfb, so the test asks the window to close as a window
 // manager would: a WM_DELETE_WINDOW message to the window titled "Form1".
 #include <xcb/xcb.h>
@@ -67,6 +67,26 @@ class CloseTest : public QObject {
     xcb_window_t window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = findWindow(connection.get(), "Form1")) != 0, 20000);
     askToClose(connection.get(), window);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+
+  // Qt ignores a close of a window that a modal box blocks; the progress box
+  // of a load must not keep the program from ending.
+  void closingDuringALoadStopsItAndEndsTheProgramWithCodeZero() {
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CONTAPAROLE_LOAD_HELPER), {QStringLiteral("/dev/zero")});
+    QVERIFY(program.waitForStarted());
+    QByteArray told;
+    QTRY_VERIFY_WITH_TIMEOUT((told += program.readAllStandardOutput()).contains("progress box up"), 20000);
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                            &xcb_disconnect);
+    const xcb_window_t window = findWindow(connection.get(), "Form1");
+    QVERIFY(window != 0);
+    askToClose(connection.get(), window);
+    // An endless source: only the close can end it.
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
