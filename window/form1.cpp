@@ -31,6 +31,22 @@ constexpr QSize kWindowSize(717, 296);
 constexpr int kMenuBarHeight = 20;
 constexpr QPoint kWindowPosition(1409, 485);
 constexpr int kProgressBoxMinimumWidth = 360;
+// The space kept between a label's text and the member to its right.
+constexpr int kLabelGap = 6;
+
+// Where the room of a label the commands write to ends, at 96 dpi: at the
+// member to its right (the next column's label or list) or the window's edge.
+int RightLimit(TLabel label) {
+  switch (label) {
+    case TLabel::Lab_N_Parole_Caricate:  // "File originale" stands at 320
+    case TLabel::Lab_Parole_Cancellate:
+    case TLabel::Lab_Parole_residue: return 320;
+    case TLabel::Label2: return 120;  // the left list
+    case TLabel::Label3: return 520;  // Label5
+    case TLabel::Label5: return kWindowSize.width();
+  }
+  return kWindowSize.width();
+}
 
 }  // namespace
 
@@ -193,10 +209,15 @@ QLabel* TForm1::labelFor(TLabel label) const {
   return nullptr;
 }
 
+int TForm1::LabelRoom(TLabel label) const {
+  return scaling_.Scale(RightLimit(label)) - labelFor(label)->x() - scaling_.Scale(kLabelGap);
+}
+
 void TForm1::SetCaption(TLabel label, const std::string& text) {
   QLabel* target = labelFor(label);
   target->setText(QString::fromStdString(text));
-  target->adjustSize();
+  // Up to ten digits: condensed rather than run under its neighbour.
+  FitLabel(target, font(), LabelRoom(label));
 }
 
 void TForm1::SetContaRipetizioniEnabled(bool enabled) { B_Conta_ripetizioni->setEnabled(enabled); }

@@ -32,6 +32,10 @@ class TForm1 : public QMainWindow, private TFormServices {
   explicit TForm1(TWordLists& lists, QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // The width a label the commands write to may take: up to the member to its
+  // right, less a small gap.  A longer text is drawn condensed.
+  int LabelRoom(TLabel label) const;
+
   // The members, named as the objects they show (objectName).
   QMenu* MenuItem1;    // "File"
   QAction* MenuItem2;  // "Apri"

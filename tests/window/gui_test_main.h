@@ -35,6 +35,8 @@ inline bool ShowActive(QWidget* window) {
 class TTestForm : public contaparole::TWordLists, public contaparole::TForm1 {
  public:
   TTestForm() : TForm1(static_cast<contaparole::TWordLists&>(*this)) {}
+  // What a command writes to a label, for texts no small test file reaches.
+  using TForm1::SetCaption;
 };
 
 // The items of a list box, as the user reads them.

@@ -1,6 +1,6 @@
 // The window's geometry on a real X window, measured with xwininfo.  The
 // program runs once per screen set-up; the environment tells what to expect:
-// CONTAPAROLE_EXPECTED_DPI (96 or 144) and CONTAPAROLE_EXPECTED_POSITION
+// CONTAPAROLE_EXPECTED_DPI (96, 144 or 192) and CONTAPAROLE_EXPECTED_POSITION
 // ("x,y" where the area below the title bar must open).
 #include <QLabel>
 #include <QListView>
@@ -75,9 +75,10 @@ class DisplayScalingTest : public QObject {
     if (dpi == 0 || position.size() != 2) QSKIP("run by ctest with the expected screen set-up");
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), double(dpi));
 
-    const Expected expected = dpi == 144
-        ? Expected{{1076, 444}, 30, {180, 86, 288, 306}, {12, 84, 156, 38}, {12, 360}}
-        : Expected{{717, 296}, 20, {120, 57, 192, 204}, {8, 56, 104, 25}, {8, 240}};
+    const Expected expected =
+        dpi == 192   ? Expected{{1434, 592}, 40, {240, 114, 384, 408}, {16, 112, 208, 50}, {16, 480}}
+        : dpi == 144 ? Expected{{1076, 444}, 30, {180, 86, 288, 306}, {12, 84, 156, 38}, {12, 360}}
+                     : Expected{{717, 296}, 20, {120, 57, 192, 204}, {8, 56, 104, 25}, {8, 240}};
 
     TTestForm form;
     form.show();
@@ -99,6 +100,52 @@ class DisplayScalingTest : public QObject {
       QCOMPARE(button->font().family(), form.font().family());
       QCOMPARE(button->font().pointSizeF(), form.font().pointSizeF());
     }
+  }
+
+  // The largest numbers a list can count, in every label the commands write:
+  // each shows its whole text, in the user's font family and size, without
+  // running under a list or into another label or past the window's edge.
+  void readoutsOfTheLargestNumbersStayInTheirRoom() {
+    using contaparole::TLabel;
+    TTestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const std::pair<TLabel, const char*> longest[] = {
+        {TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali:2147483647"},
+        {TLabel::Lab_Parole_Cancellate, "Numero parole cancellate: 2147483647"},
+        {TLabel::Lab_Parole_residue, "Numero parole residue: 2147483647"},
+        {TLabel::Label2, "Elemento n. : 2147483647"},
+        {TLabel::Label3, "Elemento selezionato n. : 2147483647"},
+        {TLabel::Label5, "Elemento selezionato n. : 2147483647"},
+    };
+    for (const auto& [label, text] : longest) form.SetCaption(label, text);
+
+    QWidget* client = form.centralWidget();
+    const QList<QLabel*> labels = client->findChildren<QLabel*>();
+    QList<QWidget*> others(labels.begin(), labels.end());
+    for (QWidget* member : client->findChildren<QWidget*>()) {
+      if (member->parentWidget() == client && !qobject_cast<QLabel*>(member)) others << member;
+    }
+    // A label's text box: its rows are 16 px apart and may touch at their edges.
+    const auto box = [](QWidget* member) {
+      const QRect r = member->geometry();
+      return qobject_cast<QLabel*>(member) ? r.adjusted(0, r.height() / 4, 0, -r.height() / 4) : r;
+    };
+    for (QLabel* label : labels) {
+      QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+      QVERIFY2(label->geometry().right() < client->width(), qPrintable(label->text()));
+      QCOMPARE(label->font().family(), form.font().family());
+      QCOMPARE(label->font().pointSizeF(), form.font().pointSizeF());
+      for (QWidget* other : others) {
+        if (other != label) {
+          QVERIFY2(!box(label).intersects(box(other)),
+                   qPrintable(label->text() + QStringLiteral(" / ") + other->objectName()));
+        }
+      }
+    }
+    // Short texts are not condensed.
+    form.SetCaption(TLabel::Label2, "Elemento n. : 7");
+    QCOMPARE(form.Label2->font(), form.font());
   }
 };
 
