@@ -12,8 +12,10 @@ buttons; "File" > "Apri" with a path written into the dialog's name field;
 item by item and the labels by their texts; at the end the selected row is
 read through the table interface.  Then a reader holds the selected row
 while a second, larger file comes in and while it reads 300 other rows, and
-the extents of a row in sight and one out of sight are checked.  On a
-failure the accessible tree is printed.
+the extents of a row in sight and one out of sight are checked; a click on
+the first row's centre selects it and "Cancella elemento" deletes it, with
+an event that names the deleted row.  On a failure the accessible tree is
+printed.
 
 Debian's own python3 is meant: it is the one with the gi bindings.
 """
@@ -381,6 +383,64 @@ def check_extents(program):
           f"list and does not show")
 
 
+class Events:
+    """AT-SPI events of some kinds as a reader receives them."""
+
+    def __init__(self, *kinds):
+        self.seen = []
+        self._listener = Atspi.EventListener.new(self._record)
+        for kind in kinds:
+            self._listener.register(kind)
+
+    def _record(self, event):
+        try:
+            name = event.source.get_name()
+        except GLib.Error:
+            name = ""  # the object is gone already
+        self.seen.append((event.type, event.detail1, name))
+
+    def pump(self, seconds):
+        """Lets the events that are on their way come in."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+
+def check_deleted_row_event(program):
+    """A click selects the first row of "Parole singole"; "Cancella elemento"
+    then deletes it, and the event that says the selection went names that
+    row (or a row already gone), never the row that moved up into its place."""
+    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    first = box.get_child_at_index(0)
+    removed, after = first.get_name(), box.get_child_at_index(1).get_name()
+    shown = Atspi.Component.get_extents(first, Atspi.CoordType.SCREEN)
+    Atspi.generate_mouse_event(shown.x + shown.width // 2, shown.y + shown.height // 2, "b1c")
+    wait_for("the click to select the first row", lambda: list(Atspi.Table.get_selected_rows(
+        member(program.form(), Atspi.Role.LIST, "Parole singole"))) == [0])
+    events = Events("object:state-changed:selected")
+    events.pump(0.5)
+    events.seen.clear()
+    press(member(program.form(), Atspi.Role.PUSH_BUTTON, "Cancella elemento"), '"Cancella elemento"')
+    wait_for(f'"{removed}" to go', lambda: items_from(program, "Parole singole", 1) == [after])
+    events.pump(1.0)
+    dropped = [name for kind, selected, name in events.seen if selected == 0]
+    if not dropped:
+        raise Failure(f'no event told that the selected "{removed}" went: {events.seen}')
+    if any(name not in ("", removed) for name in dropped):
+        raise Failure(f'deleting "{removed}" told that the selection left {dropped}')
+    print(f'"Cancella elemento": the selection-removed event names "{removed}", '
+          f'not "{after}" that moved up')
+
+
+def items_from(program, list_name, count):
+    """The first `count` items of a list."""
+    box = member(program.form(), Atspi.Role.LIST, list_name)
+    return [box.get_child_at_index(i).get_name() for i in range(count)]
+
+
 def main():
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} PROGRAM", file=sys.stderr)
@@ -402,6 +462,7 @@ def main():
                 file.write(big_word_file())
             check_held_row(program, big)
             check_extents(program)
+            check_deleted_row_event(program)
         except Exception as failure:  # noqa: BLE001 - any fault shows the tree
             if not isinstance(failure, Failure):
                 traceback.print_exc()
