@@ -397,7 +397,7 @@ class Events:
             name = event.source.get_name()
         except GLib.Error:
             name = ""  # the object is gone already
-        self.seen.append((event.type, event.detail1, name))
+        self.seen.append((event.type, event.detail1, name, event.source.path))
 
     def pump(self, seconds):
         """Lets the events that are on their way come in."""
@@ -426,11 +426,12 @@ def check_deleted_row_event(program):
     press(member(program.form(), Atspi.Role.PUSH_BUTTON, "Cancella elemento"), '"Cancella elemento"')
     wait_for(f'"{removed}" to go', lambda: items_from(program, "Parole singole", 1) == [after])
     events.pump(1.0)
-    dropped = [name for kind, selected, name in events.seen if selected == 0]
+    dropped = [(name, path) for kind, selected, name, path in events.seen if selected == 0]
     if not dropped:
         raise Failure(f'no event told that the selected "{removed}" went: {events.seen}')
-    if any(name not in ("", removed) for name in dropped):
-        raise Failure(f'deleting "{removed}" told that the selection left {dropped}')
+    # The row's object itself, whose name may no longer be read.
+    if any(name not in ("", removed) or path != first.path for name, path in dropped):
+        raise Failure(f'deleting "{removed}" ({first.path}) told that the selection left {dropped}')
     print(f'"Cancella elemento": the selection-removed event names "{removed}", '
           f'not "{after}" that moved up')
 
