@@ -410,9 +410,10 @@ class Events:
 
 
 def check_deleted_row_event(program):
-    """A click selects the first row of "Parole singole"; "Cancella elemento"
-    then deletes it, and the event that says the selection went names that
-    row (or a row already gone), never the row that moved up into its place."""
+    """A click selects the first row of "Parole singole", which a reader
+    holds, focused, while it reads other rows; "Cancella elemento" then
+    deletes it, and the event that says the selection went names that row
+    (or a row already gone), never the row that moved up into its place."""
     box = member(program.form(), Atspi.Role.LIST, "Parole singole")
     first = box.get_child_at_index(0)
     removed, after = first.get_name(), box.get_child_at_index(1).get_name()
@@ -420,6 +421,12 @@ def check_deleted_row_event(program):
     Atspi.generate_mouse_event(shown.x + shown.width // 2, shown.y + shown.height // 2, "b1c")
     wait_for("the click to select the first row", lambda: list(Atspi.Table.get_selected_rows(
         member(program.form(), Atspi.Role.LIST, "Parole singole"))) == [0])
+    for i in range(1, READ_ROWS + 1):
+        box.get_child_at_index(i).get_name()
+    name, states = alive(first, f'the clicked row after reading {READ_ROWS} rows')
+    if (name != removed or not states.contains(Atspi.StateType.SELECTED)
+            or not states.contains(Atspi.StateType.FOCUSED)):
+        raise Failure(f'the clicked row reads {name!r}, not the focused, selected "{removed}"')
     events = Events("object:state-changed:selected")
     events.pump(0.5)
     events.seen.clear()
@@ -432,8 +439,9 @@ def check_deleted_row_event(program):
     # The row's object itself, whose name may no longer be read.
     if any(name not in ("", removed) or path != first.path for name, path in dropped):
         raise Failure(f'deleting "{removed}" ({first.path}) told that the selection left {dropped}')
-    print(f'"Cancella elemento": the selection-removed event names "{removed}", '
-          f'not "{after}" that moved up')
+    print(f'"Parole singole": the clicked row "{removed}" stayed focused and alive while '
+          f'{READ_ROWS} rows were read; "Cancella elemento": the selection-removed event names '
+          f'it, not "{after}" that moved up')
 
 
 def items_from(program, list_name, count):
