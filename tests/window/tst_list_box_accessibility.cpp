@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <array>
 
 #include "form1.h"
 #include "gui_test_main.h"
@@ -56,6 +57,30 @@ std::vector<TSeenEvent> seenOf(QAccessible::Event type) {
     if (e.type == type) found.push_back(e);
   return found;
 }
+
+// Another's list item that names the box as its parent, with a body of
+// bytes that are no row number.
+class TForeignItem : public QAccessibleInterface {
+ public:
+  explicit TForeignItem(QAccessibleInterface* parent) : parent_(parent) { filler_.fill(0x11); }
+  bool isValid() const override { return true; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return parent_; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text) const override { return {}; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override { return {}; }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override { return {}; }
+
+ private:
+  QAccessibleInterface* parent_;
+  std::array<unsigned char, 64> filler_;
+};
 
 }  // namespace
 
@@ -293,6 +318,8 @@ class ListBoxAccessibilityTest : public QObject {
     QVERIFY(foreign);
     QCOMPARE(foreign->role(), QAccessible::ListItem);
     QCOMPARE(iface_->indexOfChild(foreign), -1);
+    const TForeignItem claiming(iface_);
+    QCOMPARE(iface_->indexOfChild(&claiming), -1);
     form_->ListBox_Parole_Ripetute->List().Add("parola0000");
     QAccessibleInterface* middle = QAccessible::queryAccessibleInterface(form_->ListBox_Parole_Ripetute);
     QCOMPARE(iface_->indexOfChild(middle->child(0)), -1);
