@@ -168,12 +168,12 @@ class ListBoxAccessibilityTest : public QObject {
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
     using Change = QAccessibleTableModelChangeEvent;
-    QTest::newRow("load into an empty list") << 0 << 0 << int(Change::RowsInserted) << 0 << 2999;
-    QTest::newRow("load into a list") << 10 << 0 << int(Change::ModelReset) << -1 << -1;
-    QTest::newRow("one word added") << 10 << 1 << int(Change::RowsInserted) << 10 << 10;
-    QTest::newRow("the selected word deleted") << 10 << 2 << int(Change::RowsRemoved) << 4 << 4;
-    QTest::newRow("cleared") << 10 << 3 << int(Change::RowsRemoved) << 0 << 9;
-    QTest::newRow("thinned") << 10 << 4 << int(Change::ModelReset) << -1 << -1;
+    QTest::newRow("load into an empty list") << 0 << int(Load) << int(Change::RowsInserted) << 0 << 2999;
+    QTest::newRow("load into a list") << 10 << int(Load) << int(Change::ModelReset) << -1 << -1;
+    QTest::newRow("one word added") << 10 << int(AddOne) << int(Change::RowsInserted) << 10 << 10;
+    QTest::newRow("the selected word deleted") << 10 << int(DeleteSelected) << int(Change::RowsRemoved) << 4 << 4;
+    QTest::newRow("cleared") << 10 << int(Clear) << int(Change::RowsRemoved) << 0 << 9;
+    QTest::newRow("thinned") << 10 << int(Thin) << int(Change::ModelReset) << -1 << -1;
   }
   void rowChangesAreAnnouncedOncePerChange() {
     QFETCH(int, itemsBefore);
@@ -185,18 +185,7 @@ class ListBoxAccessibilityTest : public QObject {
     if (itemsBefore > 0) list().SetItemIndex(4);
     iface_->child(0);
     seen().clear();
-    switch (change) {
-      case 0: {
-        TWordList words(list().SharedPool());
-        for (int i = 0; i < 3000; ++i) words.Add("nuova" + std::to_string(i));
-        list().AddEntries(words.Entries());
-        break;
-      }
-      case 1: list().Add("zzz"); break;
-      case 2: list().DeleteSelected(); break;
-      case 3: list().Clear(); break;
-      case 4: list().KeepOneCopyEach(); break;
-    }
+    apply(TChange(change));
     const std::vector<TSeenEvent> changes = seenOf(QAccessible::TableModelChanged);
     QCOMPARE(changes.size(), std::size_t{1});
     QCOMPARE(changes[0].change, kind);
@@ -206,9 +195,9 @@ class ListBoxAccessibilityTest : public QObject {
 
   void selectionEventsNameTheRowThatWasSelected_data() {
     QTest::addColumn<int>("change");
-    QTest::newRow("Cancella elemento") << 0;
-    QTest::newRow("Cancella ListBox") << 1;
-    QTest::newRow("Elimina doppioni") << 2;
+    QTest::newRow("Cancella elemento") << int(DeleteSelected);
+    QTest::newRow("Cancella ListBox") << int(Clear);
+    QTest::newRow("Elimina doppioni") << int(Thin);
   }
   void selectionEventsNameTheRowThatWasSelected() {
     QFETCH(int, change);
@@ -216,17 +205,13 @@ class ListBoxAccessibilityTest : public QObject {
     list().SetItemIndex(3);
     QAccessibleInterface* next = iface_->child(4);
     seen().clear();
-    switch (change) {
-      case 0: list().DeleteSelected(); break;
-      case 1: list().Clear(); break;
-      case 2: list().KeepOneCopyEach(); break;
-    }
+    apply(TChange(change));
     const std::vector<TSeenEvent> removed = seenOf(QAccessible::SelectionRemove);
     QCOMPARE(removed.size(), std::size_t{1});
     QCOMPARE(removed[0].name, QStringLiteral("mare"));
     QVERIFY(!removed[0].selected);
     QVERIFY(seenOf(QAccessible::SelectionAdd).empty());
-    if (change == 0) {
+    if (change == DeleteSelected) {
       // The row that moved up into the gap answers for itself only.
       QCOMPARE(iface_->indexOfChild(next), 3);
       QCOMPARE(next->text(QAccessible::Name), QStringLiteral("sole"));
@@ -327,6 +312,23 @@ class ListBoxAccessibilityTest : public QObject {
   }
 
  private:
+  // The list changes of the commands.
+  enum TChange { Load, AddOne, DeleteSelected, Clear, Thin };
+  void apply(TChange change) {
+    switch (change) {
+      case Load: {
+        TWordList words(list().SharedPool());
+        for (int i = 0; i < 3000; ++i) words.Add("nuova" + std::to_string(i));
+        list().AddEntries(words.Entries());
+        break;
+      }
+      case AddOne: list().Add("zzz"); break;
+      case DeleteSelected: list().DeleteSelected(); break;
+      case Clear: list().Clear(); break;
+      case Thin: list().KeepOneCopyEach(); break;
+    }
+  }
+
   TWordList& list() { return box_->List(); }
   void fill(int items) {
     for (int i = 0; i < items; ++i)
