@@ -213,7 +213,6 @@ void TWordListBox::guarded(Work&& work) noexcept {
 }
 
 void TWordListBox::contentsChanged() {
-  ++contentsGeneration_;
   updateScrollBars();
   viewport()->update();
 }
@@ -222,54 +221,102 @@ void TWordListBox::catchUp() {
   std::int64_t widest = 0;
   list_.ForEachEntry([&](const TWordEntry& e) { widest = std::max(widest, widths_.Width(e)); });
   widestText_ = widest;
+  // A change may have gone unannounced: rows known by index are stale.
+  if (stale_) ++contentsGeneration_;
   stale_ = false;
   contentsChanged();
 }
 
+void TWordListBox::BeforeReset() noexcept { rowsBeforeReset_ = list_.Count(); }
+
 void TWordListBox::AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept {
   guarded([&] {
-    ++contentsGeneration_;  // before anything that may fail
     if (kind == TResetKind::Cleared) widestText_ = 0;
     for (const TWordEntry& e : added) widestText_ = std::max(widestText_, widths_.Width(e));
     contentsChanged();
   });
+  using Change = QAccessibleTableModelChangeEvent;
+  if (kind == TResetKind::Cleared) {
+    if (rowsBeforeReset_ > 0) announceRows(Change::RowsRemoved, 0, rowsBeforeReset_ - 1);
+  } else if (kind == TResetKind::EntriesAdded && rowsBeforeReset_ == 0) {
+    announceRows(Change::RowsInserted, 0, list_.Count() - 1);
+  } else {
+    announceRows(Change::ModelReset);
+  }
+  // A load keeps the selected item selected, wherever it lands; the other
+  // resets have dropped the selection before.
+  if (announcedSelection_ >= 0) announcedSelection_ = list_.ItemIndex();
 }
 
 void TWordListBox::AfterInsert(int index) noexcept {
   guarded([&] {
-    ++contentsGeneration_;
     widestText_ = std::max(widestText_, widths_.Width(list_.EntryAt(index)));
     contentsChanged();
   });
+  announceRows(QAccessibleTableModelChangeEvent::RowsInserted, index, index);
+  if (announcedSelection_ >= index) ++announcedSelection_;
 }
 
-void TWordListBox::AfterRemove(int) noexcept {
+void TWordListBox::AfterRemove(int index) noexcept {
   guarded([&] {
-    ++contentsGeneration_;
     if (list_.Count() == 0) widestText_ = 0;
     contentsChanged();
   });
+  announceRows(QAccessibleTableModelChangeEvent::RowsRemoved, index, index);
+  if (announcedSelection_ == index)
+    announcedSelection_ = -1;
+  else if (announcedSelection_ > index)
+    --announcedSelection_;
+}
+
+// One event for the whole change, never one per row.  When assistive
+// technology cannot be told, the rows it may know by index go stale.
+void TWordListBox::announceRows(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                                int last) noexcept {
+  if (QAccessible::isActive()) {
+    try {
+      QAccessibleTableModelChangeEvent event(this, change);
+      event.setFirstRow(first);
+      event.setLastRow(last);
+      QAccessible::updateAccessibility(&event);
+      return;
+    } catch (...) {
+    }
+  }
+  ++contentsGeneration_;
 }
 
 void TWordListBox::SelectionChanged() noexcept {
+  const int row = list_.ItemIndex();
+  const int previous = announcedSelection_;
+  announcedSelection_ = row;
   guarded([&] {
-    const int row = list_.ItemIndex();
-    if (row >= 0 && !pointing_) ensureVisible(row);
     viewport()->update();
-    announceSelection(announcedSelection_);
+    // An add moved the selected item: to the user it is the same selection.
+    if (row == previous) return;
+    if (row >= 0 && !pointing_) ensureVisible(row);
+    announceSelection(previous);
   });
 }
 
+// The list drops a selection before the item goes, so `previous` still names
+// the item that was selected.
 void TWordListBox::announceSelection(int previous) {
-  const int row = list_.ItemIndex();
-  announcedSelection_ = row;
   if (!QAccessible::isActive()) return;
-  if (previous >= 0 && previous != row && previous < list_.Count()) {
+  const int row = list_.ItemIndex();
+  if (previous >= 0 && previous < list_.Count()) {
     QAccessibleEvent event(this, QAccessible::SelectionRemove);
     event.setChild(previous);
     QAccessible::updateAccessibility(&event);
   }
-  if (row < 0) return;
+  if (row < 0) {
+    // The focus stays on the list itself.
+    if (hasFocus()) {
+      QAccessibleEvent event(this, QAccessible::Focus);
+      QAccessible::updateAccessibility(&event);
+    }
+    return;
+  }
   QAccessibleEvent event(this, QAccessible::SelectionAdd);
   event.setChild(row);
   QAccessible::updateAccessibility(&event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <cstdint>
@@ -52,9 +53,14 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   QRect RowRect(int row) const;
   // In pixels, the text alone.
   std::int64_t WidestText() const { return widestText_; }
-  // Changes whenever rows come or go, so that whoever keeps something per
-  // row (the accessible rows) can tell that it is stale.
+  // Changes whenever rows come or go and assistive technology may not have
+  // been told (none listens, or telling it failed), so that whoever keeps
+  // something per row (the accessible rows) can tell that it is stale.
   std::uint64_t ContentsGeneration() const { return contentsGeneration_; }
+  // The selected row as assistive technology was last told of it, following
+  // its item; while the box announces a change of rows, still the row before
+  // the change.
+  int AnnouncedSelection() const { return announcedSelection_; }
 
  signals:
   void Clicked();
@@ -77,6 +83,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
  private:
   // The list's notifications: cheap, and never throwing (a failure only
   // leaves the box to catch up at its next paint).
+  void BeforeReset() noexcept override;
   void AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept override;
   void AfterInsert(int index) noexcept override;
   void AfterRemove(int index) noexcept override;
@@ -96,6 +103,8 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void updateScrollBars();
   int textMargin() const;
   QStyleOptionViewItem rowOption() const;
+  void announceRows(QAccessibleTableModelChangeEvent::ModelChangeType change, int first = -1,
+                    int last = -1) noexcept;
   void announceSelection(int previous);
   void announceFocus();
 
@@ -109,6 +118,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   bool ensurePending_ = false;  // bring the selection into sight once shown
   bool pointing_ = false;       // the mouse selects: the rows stay where the pointer is
   int announcedSelection_ = -1;
+  int rowsBeforeReset_ = 0;
   bool leftPress_ = false;     // a left press inside is waiting for its release
   bool pressClicked_ = false;  // that press already raised Clicked()
   QBasicTimer dragScroll_;     // while a drag holds the pointer above or below

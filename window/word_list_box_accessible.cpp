@@ -5,10 +5,15 @@
 // any row and the selected row are answered at once.  The list also offers
 // the table interface, through which Qt's AT-SPI bridge reports the selected
 // rows in one call and tells readers that the list manages its descendants
-// (they should not read every child).  A row's interface is made when it is
-// asked for; Qt's registry keeps it until deleted, so the list keeps the ids
-// of the most recent ones only and deletes the oldest, and drops them all
-// when rows come or go (a row is known by its index).
+// (they should not read every child).
+//
+// A row's interface is made when it is asked for and stays registered until
+// deleted, so the list keeps the most recent ones only (kKeptRows) and
+// deletes the oldest, never the selected row's: a reader holds the focused,
+// selected row as long as it is so.  A kept row follows its item as the box
+// announces rows coming and going (modelChange: one event per change); a row
+// that goes is deleted, and a change the box could not announce makes every
+// kept row stale (ContentsGeneration), so no row ever answers for another.
 #include "word_list_box_accessible.h"
 
 #include <QAccessible>
@@ -16,8 +21,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
-#include <deque>
-#include <unordered_map>
+#include <algorithm>
+#include <vector>
 
 #include "word_list_box.h"
 
@@ -33,6 +38,9 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
   TRowAccessible(TWordListBox* box, int row) : box_(box), row_(row), generation_(box->ContentsGeneration()) {}
 
   int Row() const { return row_; }
+  const TWordListBox* Box() const { return box_.data(); }
+  // Its item has moved to `row` (the box announced the change).
+  void MoveTo(int row) { row_ = row; }
 
   bool isValid() const override {
     return box_ && box_->ContentsGeneration() == generation_ && row_ < box_->List().Count();
@@ -50,9 +58,12 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
     return QString::fromStdString(box_->List().Items(row_));
   }
   void setText(QAccessible::Text, const QString&) override {}
+  // Where the row really lies, also out of sight (a click on its centre
+  // must not land on another row).  RowRect keeps a far row's top inside
+  // half the int range, still wholly outside the viewport.
   QRect rect() const override {
     if (!isValid()) return {};
-    const QRect row = box_->RowRect(row_).intersected(box_->viewport()->rect());
+    const QRect row = box_->RowRect(row_);
     return QRect(box_->viewport()->mapToGlobal(row.topLeft()), row.size());
   }
   QAccessible::Role role() const override { return QAccessible::ListItem; }
@@ -66,8 +77,7 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
     s.focusable = true;
     s.selected = isSelected();
     s.focused = s.selected && box_->hasFocus();
-    const std::int64_t top = box_->TopRow();
-    if (row_ < top || row_ >= top + box_->RowsInSight() + 1) {
+    if (!inSight()) {
       s.invisible = true;
       s.offscreen = true;
     }
@@ -90,17 +100,26 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
   QAccessibleInterface* table() const override { return parent(); }
 
  private:
+  // Whether any part of the row shows in the viewport; in 64 bits, as a
+  // row may lie 2^31 rows away.
+  bool inSight() const {
+    if (!box_->isVisible()) return false;
+    const std::int64_t top = (std::int64_t{row_} - box_->TopRow()) * box_->RowHeight();
+    return top < box_->viewport()->height() && top + box_->RowHeight() > 0;
+  }
+
   QPointer<TWordListBox> box_;
-  const int row_;
+  int row_;
   const std::uint64_t generation_;
 };
 
 class TListBoxAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
-  explicit TListBoxAccessible(TWordListBox* box) : QAccessibleWidget(box, QAccessible::List) {}
+  explicit TListBoxAccessible(TWordListBox* box)
+      : QAccessibleWidget(box, QAccessible::List), generation_(box->ContentsGeneration()) {}
   ~TListBoxAccessible() override {
     // The box may be going already: its rows' ids are all that is left to do.
-    for (const auto& [row, id] : ids_) QAccessible::deleteAccessibleInterface(id);
+    for (const TKeptRow& kept : kept_) QAccessible::deleteAccessibleInterface(kept.id);
   }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -109,27 +128,20 @@ class TListBoxAccessible : public QAccessibleWidget, public QAccessibleTableInte
   }
 
   int childCount() const override { return box()->List().Count(); }
+  // O(kKeptRows).
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= childCount()) return nullptr;
     if (generation_ != box()->ContentsGeneration()) forgetRows();
-    if (const auto found = ids_.find(index); found != ids_.end()) return QAccessible::accessibleInterface(found->second);
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const TKeptRow& k) { return k.row == index; });
+    if (found != kept_.end()) return QAccessible::accessibleInterface(found->id);
     auto* row = new TRowAccessible(box(), index);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(row);
-    ids_.emplace(index, id);
-    order_.push_back(index);
-    // The oldest go first: an id just handed out may still be in use.
-    while (order_.size() > kKeptRows) {
-      const auto oldest = ids_.find(order_.front());
-      QAccessible::deleteAccessibleInterface(oldest->second);
-      ids_.erase(oldest);
-      order_.pop_front();
-    }
+    kept_.push_back({index, QAccessible::registerAccessibleInterface(row)});
+    keepBounded();
     return row;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    if (!child || child->role() != QAccessible::ListItem) return -1;
-    const auto* row = static_cast<const TRowAccessible*>(child);
-    return row->isValid() && row->parent() == static_cast<const QAccessibleInterface*>(this) ? row->Row() : -1;
+    const auto* row = dynamic_cast<const TRowAccessible*>(child);
+    return row && row->Box() == box() && row->isValid() ? row->Row() : -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
     const QPoint inside = box()->viewport()->mapFromGlobal(QPoint(x, y));
@@ -171,27 +183,87 @@ class TListBoxAccessible : public QAccessibleWidget, public QAccessibleTableInte
   bool selectColumn(int) override { return false; }
   bool unselectRow(int) override { return false; }
   bool unselectColumn(int) override { return false; }
-  void modelChange(QAccessibleTableModelChangeEvent*) override { forgetRows(); }
+
+  // The box announces each change of rows once it has happened: the kept
+  // rows follow their items, and those whose items went are deleted.
+  void modelChange(QAccessibleTableModelChangeEvent* event) override {
+    if (generation_ != box()->ContentsGeneration()) {
+      forgetRows();
+      return;
+    }
+    const int first = event->firstRow();
+    const int last = event->lastRow();
+    const int moved = last - first + 1;
+    // A load keeps the selected item selected (see TWordList); the box still
+    // tells the selected row as it was before the change.
+    const int selectedBefore = box()->AnnouncedSelection();
+    const int selectedAfter = box()->List().ItemIndex();
+    std::vector<TKeptRow> staying;
+    for (const TKeptRow& kept : kept_) {
+      int row = kept.row;
+      switch (event->modelChangeType()) {
+        case QAccessibleTableModelChangeEvent::RowsInserted:
+          if (row >= first) row += moved;
+          break;
+        case QAccessibleTableModelChangeEvent::RowsRemoved:
+          if (row > last)
+            row -= moved;
+          else if (row >= first)
+            row = -1;
+          break;
+        case QAccessibleTableModelChangeEvent::ModelReset:
+          row = row == selectedBefore && selectedAfter >= 0 ? selectedAfter : -1;
+          break;
+        default:
+          break;
+      }
+      TRowAccessible* const known = rowOf(kept.id);
+      if (row < 0 || !known) {
+        QAccessible::deleteAccessibleInterface(kept.id);
+        continue;
+      }
+      known->MoveTo(row);
+      staying.push_back({row, kept.id});
+    }
+    kept_ = std::move(staying);
+  }
 
  private:
+  struct TKeptRow {
+    int row;
+    QAccessible::Id id;
+  };
+
   TWordListBox* box() const { return static_cast<TWordListBox*>(widget()); }
 
+  static TRowAccessible* rowOf(QAccessible::Id id) {
+    return dynamic_cast<TRowAccessible*>(QAccessible::accessibleInterface(id));
+  }
+
+  // The oldest go first, but never the selected row.
+  void keepBounded() const {
+    const int selected = box()->List().ItemIndex();
+    while (kept_.size() > kKeptRows) {
+      const auto oldest = std::find_if(kept_.begin(), kept_.end(), [&](const TKeptRow& k) { return k.row != selected; });
+      QAccessible::deleteAccessibleInterface(oldest->id);
+      kept_.erase(oldest);
+    }
+  }
+
   void forgetRows() const {
-    for (const auto& [row, id] : ids_) QAccessible::deleteAccessibleInterface(id);
-    ids_.clear();
-    order_.clear();
+    for (const TKeptRow& kept : kept_) QAccessible::deleteAccessibleInterface(kept.id);
+    kept_.clear();
     generation_ = box()->ContentsGeneration();
   }
 
-  mutable std::unordered_map<int, QAccessible::Id> ids_;  // row -> its registered interface
-  mutable std::deque<int> order_;                         // rows, oldest first
-  mutable std::uint64_t generation_ = 0;
+  mutable std::vector<TKeptRow> kept_;  // oldest first, at most kKeptRows
+  mutable std::uint64_t generation_;    // the box's when kept_ was last right
 };
 
 QAccessibleInterface* listBoxFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String(TWordListBox::staticMetaObject.className()) && object && object->isWidgetType())
-    return new TListBoxAccessible(static_cast<TWordListBox*>(object));
-  return nullptr;
+  if (className != QLatin1String(TWordListBox::staticMetaObject.className())) return nullptr;
+  auto* box = qobject_cast<TWordListBox*>(object);
+  return box ? new TListBoxAccessible(box) : nullptr;
 }
 
 }  // namespace

@@ -523,9 +523,12 @@ void TWordList::Add(std::string_view word) {
   Tree::InsertRoom room = tree_->PrepareInsert(text);
   if (observer_) observer_->BeforeInsert(index);
   tree_->Insert(text, std::move(room));
-  if (selected_ >= index) ++selected_;
+  const bool selectionMoved = selected_ >= index;
+  if (selectionMoved) ++selected_;
   ++version_;
-  if (observer_) observer_->AfterInsert(index);
+  if (!observer_) return;
+  observer_->AfterInsert(index);
+  if (selectionMoved) observer_->SelectionChanged();
 }
 
 const TWordEntry& TWordList::EntryAt(int i) const {
@@ -552,22 +555,26 @@ void TWordList::DeleteSelected() {
   if (selected_ < 0) return;
   const int index = selected_;
   tree_->PrepareErase(static_cast<std::uint64_t>(index));
+  dropSelection();
   if (observer_) observer_->BeforeRemove(index);
   tree_->EraseAt(static_cast<std::uint64_t>(index));
-  selected_ = -1;
   ++version_;
-  if (observer_) {
-    observer_->AfterRemove(index);
-    observer_->SelectionChanged();
-  }
+  if (observer_) observer_->AfterRemove(index);
 }
 
 void TWordList::Clear() {
+  dropSelection();
   if (observer_) observer_->BeforeReset();
   tree_->Clear();
-  selected_ = -1;
   ++version_;
   if (observer_) observer_->AfterReset(TResetKind::Cleared, {});
+}
+
+void TWordList::dropSelection() noexcept {
+  if (selected_ < 0) return;
+  selected_ = -1;
+  ++version_;
+  if (observer_) observer_->SelectionChanged();
 }
 
 TWordList::TPendingAdd::TPendingAdd() = default;
@@ -643,17 +650,20 @@ void TWordList::CommitAdd(TPendingAdd&& pending) noexcept {
   if (observer_) observer_->BeforeReset();
   tree_.swap(pending.tree_);
   assert(pending.list_ == this && pending.version_ == version_ && "the list changed since PrepareAdd");
-  if (selected_ >= 0) selected_ += pending.selectionShift_;
+  const bool selectionMoved = selected_ >= 0 && pending.selectionShift_ != 0;
+  if (selectionMoved) selected_ += pending.selectionShift_;
   ++version_;
-  if (observer_) observer_->AfterReset(TResetKind::EntriesAdded, pending.added_);
+  if (!observer_) return;
+  observer_->AfterReset(TResetKind::EntriesAdded, pending.added_);
+  if (selectionMoved) observer_->SelectionChanged();
 }
 
 int TWordList::KeepOneCopyEach() {
   const int before = Count();
   Tree::Thinning thinning = tree_->PrepareKeepOneCopyEach();
+  dropSelection();
   if (observer_) observer_->BeforeReset();
   tree_->KeepOneCopyEach(std::move(thinning));
-  selected_ = -1;
   ++version_;
   if (observer_) observer_->AfterReset(TResetKind::CopiesDropped, {});
   return before - Count();

@@ -36,6 +36,12 @@ enum class TResetKind {
 // Told by a list before and after each change, so a view can follow it.
 // Every allocation a change needs is made before the first notification, so
 // each Before is followed by its After; an observer must not throw either.
+//
+// SelectionChanged comes whenever ItemIndex changes: an assignment; a change
+// that drops the selection (DeleteSelected, Clear, KeepOneCopyEach), told
+// before the items go, while the item that was selected is still there; an
+// add that moves the selected item down, told after the add, when the item
+// has its new index.
 class TWordListObserver {
  public:
   virtual ~TWordListObserver() = default;
@@ -142,6 +148,8 @@ class TWordList {
 
  private:
   class Tree;
+  // Drops the selection, if any, and tells the observer.
+  void dropSelection() noexcept;
   void forEachChunk(const std::function<void(const TWordEntry*, std::size_t)>& visit) const;
   std::shared_ptr<TTextPool> pool_;
   std::unique_ptr<Tree> tree_;

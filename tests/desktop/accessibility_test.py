@@ -10,8 +10,12 @@ the accessibility API alone: the window "Form1" with its labels, lists and
 buttons; "File" > "Apri" with a path written into the dialog's name field;
 "Elimina doppioni"; "Conta ripetizioni".  At every step the lists are read
 item by item and the labels by their texts; at the end the selected row is
-read through the table interface.  On a failure the accessible
-tree is printed.
+read through the table interface.  Then a reader holds the selected row
+while a second, larger file comes in and while it reads 300 other rows, and
+the extents of a row in sight and one out of sight are checked; a click on
+the first row's centre selects it and "Cancella elemento" deletes it, with
+an event that names the deleted row.  On a failure the accessible tree is
+printed.
 
 Debian's own python3 is meant: it is the one with the gi bindings.
 """
@@ -47,6 +51,12 @@ INITIAL_LABELS = [
     "Elemento selezionato N.: ",
     "Elemento n. :",
 ]
+# A second file, loaded after the first, with more words than the accessible
+# rows a list keeps at once, all sorting before the first file's.
+BIG_WORDS = 400
+# Rows a reader reads while it holds the selected one.
+READ_ROWS = 300
+
 LISTS = ["Parole singole", "File originale", "Numero / Parola ripetuta"]
 BUTTONS = ["Cancella elemento", "Elimina doppioni", "Conta ripetizioni"]
 
@@ -236,7 +246,8 @@ def check_start(program):
     print("start: Form1 with 8 labels, 3 empty lists, 3 buttons")
 
 
-def load(program, path):
+def open_file(program, path):
+    """Chooses "File" > "Apri" and confirms `path` in the dialog."""
     form = program.form()
     apri = member(form, Atspi.Role.MENU_ITEM, "Apri")
     if apri is None or member(form, Atspi.Role.MENU_ITEM, "File") is None:
@@ -254,6 +265,10 @@ def load(program, path):
         (node for node in members(program.fresh(), Atspi.Role.PUSH_BUTTON)
          if node.get_name() == "Open" and "Press" in action_names(node)), None))
     press(open_button, '"Open"')
+
+
+def load(program, path):
+    open_file(program, path)
     expect_state(program, "the words in both lists",
                  labels=["Numero parole iniziali:3"],
                  lists={"Parole singole": ["casa", "casa", "mare"],
@@ -295,6 +310,146 @@ def check_selection(program):
     print('"Parole singole": the selected row, "mare", read through the table interface')
 
 
+def big_word_file():
+    """BIG_WORDS distinct words, all sorting before "casa" and "mare"."""
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    words = ["bosco" + letters[i // 26] + letters[i % 26] for i in range(BIG_WORDS)]
+    return "".join(word + "\n" for word in words).encode()
+
+
+def alive(row, what):
+    """The row's name and states, read afresh; a defunct row fails."""
+    try:
+        row.clear_cache()
+        return row.get_name(), row.get_state_set()
+    except GLib.Error as error:
+        raise Failure(f"{what} is defunct ({error.message})") from error
+
+
+def check_held_row(program, path):
+    """A reader holds the selected row: it stays valid and follows its item
+    while other words come in and while it reads many other rows."""
+    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    held = box.get_child_at_index(1)
+    name, states = alive(held, 'the selected row of "Parole singole"')
+    if name != "mare" or not states.contains(Atspi.StateType.SELECTED):
+        raise Failure(f'row 1 of "Parole singole" is {name!r}, not the selected "mare"')
+    open_file(program, path)
+    expect_state(program, "the second file's words",
+                 labels=[f"Numero parole iniziali:{3 + BIG_WORDS}"])
+    name, states = alive(held, 'the held row "mare" after a load')
+    if name != "mare" or not states.contains(Atspi.StateType.SELECTED):
+        raise Failure(f'the held row reads {name!r} after a load, not the selected "mare"')
+    if held.get_index_in_parent() != BIG_WORDS + 1:
+        raise Failure(f'the held row stands at {held.get_index_in_parent()}, not {BIG_WORDS + 1}')
+    for i in range(READ_ROWS):
+        box.get_child_at_index(i).get_name()
+    name, states = alive(held, f'the held row "mare" after reading {READ_ROWS} rows')
+    if name != "mare" or not states.contains(Atspi.StateType.SELECTED):
+        raise Failure(f"the held row reads {name!r} after {READ_ROWS} rows were read")
+    print(f'"Parole singole": the held selected row followed "mare" through a load of '
+          f'{BIG_WORDS} words and the reading of {READ_ROWS} rows')
+
+
+def check_extents(program):
+    """A row in sight lies where a click finds it; a row out of sight lies
+    outside the list and does not show."""
+    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    screen = Atspi.CoordType.SCREEN
+    area = Atspi.Component.get_extents(box, screen)
+    first = box.get_child_at_index(0)
+    shown = Atspi.Component.get_extents(first, screen)
+    if not first.get_state_set().contains(Atspi.StateType.SHOWING):
+        raise Failure("the first row, in sight, does not show")
+    centre = (shown.x + shown.width // 2, shown.y + shown.height // 2)
+    hit = Atspi.Component.get_accessible_at_point(box, centre[0], centre[1], screen)
+    if hit is None or hit.get_name() != first.get_name():
+        raise Failure(f"a click at the first row's centre {centre} finds "
+                      f"{None if hit is None else hit.get_name()!r}")
+    far = box.get_child_at_index(READ_ROWS)
+    extents = Atspi.Component.get_extents(far, screen)
+    states = far.get_state_set()
+    if states.contains(Atspi.StateType.SHOWING) or states.contains(Atspi.StateType.VISIBLE):
+        raise Failure(f"row {READ_ROWS}, out of sight, says it shows")
+    if extents.height != shown.height or extents.y < area.y + area.height:
+        raise Failure(f"row {READ_ROWS}, out of sight, reports the extents "
+                      f"{extents.x},{extents.y} {extents.width}x{extents.height} "
+                      f"(the list: {area.x},{area.y} {area.width}x{area.height})")
+    centre = (extents.x + extents.width // 2, extents.y + extents.height // 2)
+    hit = Atspi.Component.get_accessible_at_point(box, centre[0], centre[1], screen)
+    if hit is not None and hit.get_role() == Atspi.Role.LIST_ITEM:
+        raise Failure(f"a click at row {READ_ROWS}'s centre lands on the row {hit.get_name()!r}")
+    print(f'"Parole singole": row 0 lies where a click finds it; row {READ_ROWS} lies below the '
+          f"list and does not show")
+
+
+class Events:
+    """AT-SPI events of some kinds as a reader receives them."""
+
+    def __init__(self, *kinds):
+        self.seen = []
+        self._listener = Atspi.EventListener.new(self._record)
+        for kind in kinds:
+            self._listener.register(kind)
+
+    def _record(self, event):
+        try:
+            name = event.source.get_name()
+        except GLib.Error:
+            name = ""  # the object is gone already
+        self.seen.append((event.type, event.detail1, name, event.source.path))
+
+    def pump(self, seconds):
+        """Lets the events that are on their way come in."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+
+def check_deleted_row_event(program):
+    """A click selects the first row of "Parole singole", which a reader
+    holds, focused, while it reads other rows; "Cancella elemento" then
+    deletes it, and the event that says the selection went names that row
+    (or a row already gone), never the row that moved up into its place."""
+    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    first = box.get_child_at_index(0)
+    removed, after = first.get_name(), box.get_child_at_index(1).get_name()
+    shown = Atspi.Component.get_extents(first, Atspi.CoordType.SCREEN)
+    Atspi.generate_mouse_event(shown.x + shown.width // 2, shown.y + shown.height // 2, "b1c")
+    wait_for("the click to select the first row", lambda: list(Atspi.Table.get_selected_rows(
+        member(program.form(), Atspi.Role.LIST, "Parole singole"))) == [0])
+    for i in range(1, READ_ROWS + 1):
+        box.get_child_at_index(i).get_name()
+    name, states = alive(first, f'the clicked row after reading {READ_ROWS} rows')
+    if (name != removed or not states.contains(Atspi.StateType.SELECTED)
+            or not states.contains(Atspi.StateType.FOCUSED)):
+        raise Failure(f'the clicked row reads {name!r}, not the focused, selected "{removed}"')
+    events = Events("object:state-changed:selected")
+    events.pump(0.5)
+    events.seen.clear()
+    press(member(program.form(), Atspi.Role.PUSH_BUTTON, "Cancella elemento"), '"Cancella elemento"')
+    wait_for(f'"{removed}" to go', lambda: items_from(program, "Parole singole", 1) == [after])
+    events.pump(1.0)
+    dropped = [(name, path) for kind, selected, name, path in events.seen if selected == 0]
+    if not dropped:
+        raise Failure(f'no event told that the selected "{removed}" went: {events.seen}')
+    # The row's object itself, whose name may no longer be read.
+    if any(name not in ("", removed) or path != first.path for name, path in dropped):
+        raise Failure(f'deleting "{removed}" ({first.path}) told that the selection left {dropped}')
+    print(f'"Parole singole": the clicked row "{removed}" stayed focused and alive while '
+          f'{READ_ROWS} rows were read; "Cancella elemento": the selection-removed event names '
+          f'it, not "{after}" that moved up')
+
+
+def items_from(program, list_name, count):
+    """The first `count` items of a list."""
+    box = member(program.form(), Atspi.Role.LIST, list_name)
+    return [box.get_child_at_index(i).get_name() for i in range(count)]
+
+
 def main():
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} PROGRAM", file=sys.stderr)
@@ -311,6 +466,12 @@ def main():
             load(program, path)
             thin_and_count(program)
             check_selection(program)
+            big = os.path.join(folder, "molte.txt")
+            with open(big, "wb") as file:
+                file.write(big_word_file())
+            check_held_row(program, big)
+            check_extents(program)
+            check_deleted_row_event(program)
         except Exception as failure:  # noqa: BLE001 - any fault shows the tree
             if not isinstance(failure, Failure):
                 traceback.print_exc()

@@ -85,10 +85,10 @@ TEST(AllocationFailureTest, EveryChangeIsWholeAndToldInPairsOrNotAtAll) {
       {"Add a new word", [](TWordList& l) { l.Add("w1100a"); }, "Ii"},
       {"Add a copy", [](TWordList& l) { l.Add("w1100"); }, "Ii"},
       {"Add splitting a chunk", [](TWordList& l) { l.Add("w1255a"); l.Add("w1255b"); }, "IiIi"},
-      {"DeleteSelected", [](TWordList& l) { l.DeleteSelected(); }, "Dds"},
-      {"KeepOneCopyEach", [](TWordList& l) { l.KeepOneCopyEach(); }, "Rr"},
-      {"AddEntries", [](TWordList& l) { l.AddEntries(l.Entries()); }, "Rr"},
-      {"Clear", [](TWordList& l) { l.Clear(); }, "Rr"},
+      {"DeleteSelected", [](TWordList& l) { l.DeleteSelected(); }, "sDd"},
+      {"KeepOneCopyEach", [](TWordList& l) { l.KeepOneCopyEach(); }, "sRr"},
+      {"AddEntries", [](TWordList& l) { l.AddEntries(l.Entries()); }, "Rrs"},
+      {"Clear", [](TWordList& l) { l.Clear(); }, "sRr"},
   };
   for (const TListChange& change : changes) {
     for (long k = 0;; ++k) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +67,66 @@ TEST(WordListTest, ClearEmptiesTheListAndTheSelection) {
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+// Writes down what a list tells its observer, with what the list holds when
+// the selection changes: "s<ItemIndex>/<Count>".
+class TNotificationLog : public TWordListObserver {
+ public:
+  explicit TNotificationLog(const TWordList& list) : list_(list) {}
+  std::string log;
+
+  void BeforeReset() noexcept override { log += "R "; }
+  void AfterReset(TResetKind, std::span<const TWordEntry>) noexcept override { log += "r "; }
+  void BeforeInsert(int index) noexcept override { log += "I" + std::to_string(index) + " "; }
+  void AfterInsert(int index) noexcept override { log += "i" + std::to_string(index) + " "; }
+  void BeforeRemove(int index) noexcept override { log += "D" + std::to_string(index) + " "; }
+  void AfterRemove(int index) noexcept override { log += "d" + std::to_string(index) + " "; }
+  void SelectionChanged() noexcept override {
+    log += "s" + std::to_string(list_.ItemIndex()) + "/" + std::to_string(list_.Count()) + " ";
+  }
+
+ private:
+  const TWordList& list_;
+};
+
+TEST(WordListTest, TellsEveryChangeThatMovesOrDropsTheSelection) {
+  // Over "casa" "mare" "sole", "mare" (1) selected unless said otherwise.
+  const struct {
+    const char* name;
+    int selected;
+    std::function<void(TWordList&)> change;
+    const char* told;
+  } cases[] = {
+      {"Add before the selected item", 1, [](TWordList& l) { l.Add("ape"); }, "I0 i0 s2/4 "},
+      {"Add a copy of the selected item", 1, [](TWordList& l) { l.Add("mare"); }, "I2 i2 "},
+      {"Add with nothing selected", -1, [](TWordList& l) { l.Add("ape"); }, "I0 i0 "},
+      {"AddEntries before the selected item", 1, [](TWordList& l) { l.AddEntries(l.Entries()); }, "R r s2/6 "},
+      {"AddEntries after the selected item", 1,
+       [](TWordList& l) {
+         TWordList other(l.SharedPool());
+         other.Add("zebra");
+         l.AddEntries(other.Entries());
+       },
+       "R r "},
+      // Dropped before the items go: the selected item is still there.
+      {"DeleteSelected", 1, [](TWordList& l) { l.DeleteSelected(); }, "s-1/3 D1 d1 "},
+      {"Clear", 1, [](TWordList& l) { l.Clear(); }, "s-1/3 R r "},
+      {"Clear with nothing selected", -1, [](TWordList& l) { l.Clear(); }, "R r "},
+      {"KeepOneCopyEach", 1, [](TWordList& l) { l.KeepOneCopyEach(); }, "s-1/3 R r "},
+      {"SetItemIndex", 1, [](TWordList& l) { l.SetItemIndex(2); }, "s2/3 "},
+      {"SetItemIndex to the selected item", 1, [](TWordList& l) { l.SetItemIndex(1); }, ""},
+  };
+  for (const auto& c : cases) {
+    TWordList list;
+    for (const char* w : {"casa", "mare", "sole"}) list.Add(w);
+    list.SetItemIndex(c.selected);
+    TNotificationLog observer(list);
+    list.SetObserver(&observer);
+    c.change(list);
+    list.SetObserver(nullptr);
+    EXPECT_EQ(observer.log, c.told) << c.name;
+  }
 }
 
 TEST(WordListTest, FindsTheFirstItemNotBeforeAText) {
