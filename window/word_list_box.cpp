@@ -76,7 +76,9 @@ QStyleOptionViewItem TWordListBox::rowOption() const {
   option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
   option.textElideMode = Qt::ElideNone;
   option.viewItemPosition = QStyleOptionViewItem::OnlyOne;
-  option.showDecorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, this);
+  // A row has no decoration: its text takes the whole row, and so does the
+  // highlight, also in styles that highlight only an item's text.
+  option.showDecorationSelected = true;
   return option;
 }
 
@@ -135,12 +137,18 @@ void TWordListBox::paintEvent(QPaintEvent* event) {
   const int margin = textMargin();
   const QFontMetrics metrics = fontMetrics();
   const int selected = list_.ItemIndex();
+  // As in Qt's own list view: the focus shows on the current row, which is
+  // the selected one, or the first, where the navigation keys start.
+  const int focused = hasFocus() ? std::max(selected, 0) : -1;
   for (int row = first; row <= last; ++row) {
     const TWordEntry& entry = list_.EntryAt(row);
     option.rect = RowRect(row);
     option.state = rowState;
     if (row == selected) option.state |= QStyle::State_Selected;
-    style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+    if (row == focused) option.state |= QStyle::State_HasFocus;
+    // The row as the style paints an item (background, highlight, focus),
+    // with no text: the style would lay out the whole of it.
+    style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
 
     // Only the characters in sight are drawn: a text may be megabytes long.
     const std::int64_t textLeft = std::int64_t{option.rect.left()} + margin;
@@ -149,14 +157,6 @@ void TWordListBox::paintEvent(QPaintEvent* event) {
     painter.setPen(option.palette.color(group, row == selected ? QPalette::HighlightedText : QPalette::Text));
     const int baseline = option.rect.top() + (rowHeight_ - metrics.height()) / 2 + metrics.ascent();
     painter.drawText(QPointF(static_cast<double>(textLeft + slice.x), baseline), slice.text);
-
-    if (row == selected && hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.QStyleOption::operator=(option);
-      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
-      focus.backgroundColor = option.palette.color(group, QPalette::Highlight);
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
   }
 }
 

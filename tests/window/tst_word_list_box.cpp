@@ -4,9 +4,13 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringListModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include "form1.h"
@@ -290,6 +294,96 @@ class WordListBoxTest : public QObject {
       const qsizetype from = std::max<qsizetype>(first, 0);
       QCOMPARE(slice.x, starts[from]);
       QCOMPARE(slice.text, text.mid(from, end - from));
+    }
+  }
+
+  void rowsArePaintedAsQtsOwnListViewInEveryStyle_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<bool>("dark");
+    for (const QString& name : QStyleFactory::keys()) {
+      QTest::addRow("%s light", qPrintable(name)) << name << false;
+      QTest::addRow("%s dark", qPrintable(name)) << name << true;
+    }
+  }
+  void rowsArePaintedAsQtsOwnListViewInEveryStyle() {
+    // The selected row is highlighted from edge to edge with its text in the
+    // highlighted text's colour; the focus shows as on a row of Qt's own list
+    // view: beyond the text, the rows are painted alike, with and without the
+    // focus, with and without a selection.
+    QFETCH(QString, styleName);
+    QFETCH(bool, dark);
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    QPalette palette = style->standardPalette();
+    if (dark) {
+      for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, QColor(30, 30, 30));
+        palette.setColor(group, QPalette::Window, QColor(53, 53, 53));
+        palette.setColor(group, QPalette::Text, QColor(230, 230, 230));
+        palette.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
+        palette.setColor(group, QPalette::HighlightedText, QColor(20, 20, 20));
+      }
+    }
+    QStringListModel model({"asa", "casa", "mare"});
+    QListView reference(box_->parentWidget());
+    reference.setModel(&model);
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(box_), static_cast<QAbstractScrollArea*>(&reference)}) {
+      view->setStyle(style.get());
+      view->setPalette(palette);
+    }
+    reference.setGeometry(box_->geometry().translated(0, box_->height() + 10));
+    reference.show();
+    for (const QString& word : model.stringList()) list().Add(word.toStdString());
+    const int textEnd = QFontMetrics(box_->font()).horizontalAdvance(QStringLiteral("casa")) + 8;
+    const auto focusOn = [&](QWidget* widget) {
+      widget->setFocus(Qt::TabFocusReason);
+      QTRY_VERIFY(widget->hasFocus());
+    };
+    // Beyond the text, row by row, the same pixels as Qt's own list view.
+    const auto compareRows = [&](const QImage& shot, bool focused) {
+      const QImage expected = reference.viewport()->grab().toImage();
+      QCOMPARE(shot.size(), expected.size());
+      for (int y = 0; y < 3 * box_->RowHeight(); ++y)
+        for (int x = textEnd; x < shot.width(); ++x)
+          QVERIFY2(shot.pixel(x, y) == expected.pixel(x, y),
+                   qPrintable(QStringLiteral("focused %1 at %2,%3").arg(focused).arg(x).arg(y)));
+    };
+
+    // Nothing selected: the focus shows on the first row, where Down goes.
+    focusOn(box_);
+    const QImage unselected = box_->viewport()->grab().toImage();
+    focusOn(&reference);
+    compareRows(unselected, true);
+    if (QTest::currentTestFailed()) return;
+
+    list().SetItemIndex(1);
+    reference.setCurrentIndex(model.index(1));
+    const QRect row = box_->RowRect(1);
+    QCOMPARE(reference.visualRect(model.index(1)).topLeft(), row.topLeft());
+    QCOMPARE(reference.visualRect(model.index(1)).height(), row.height());
+    const QColor highlight = box_->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor highlightedText = box_->palette().color(QPalette::Active, QPalette::HighlightedText);
+    const auto distance = [](QRgb a, const QColor& b) {
+      return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+    };
+    for (const bool focused : {true, false}) {
+      if (focused)
+        focusOn(box_);
+      else
+        form_->B_Cancella_elemento->setFocus();
+      const QImage shot = box_->viewport()->grab().toImage();
+      // The highlight runs across the row, beyond the text.
+      const int middle = row.center().y();
+      for (const int x : {textEnd, (textEnd + shot.width()) / 2, shot.width() - 6})
+        QVERIFY2(distance(shot.pixel(x, middle), highlight) < 40, qPrintable(QStringLiteral("x %1").arg(x)));
+      // The text's pixels: nearer the highlighted text's colour than the highlight's.
+      int ink = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = 0; x < textEnd; ++x)
+          if (distance(shot.pixel(x, y), highlightedText) < distance(shot.pixel(x, y), highlight)) ++ink;
+      QVERIFY2(ink > 20, qPrintable(QStringLiteral("ink %1").arg(ink)));
+      if (focused) focusOn(&reference);
+      compareRows(shot, focused);
+      if (QTest::currentTestFailed()) return;
     }
   }
 
