@@ -16,7 +16,7 @@ namespace contaparole {
 
 class TLoadProgressBox;
 class TOpenDialog;
-class TTextWidths;
+class TFontWidths;
 class TWordListBox;
 
 // The program's one window, Form1: the labels, buttons, list boxes, menu and
@@ -81,7 +81,7 @@ class TForm1 : public QMainWindow, private TFormServices {
 
   TWordCommands commands_;
   const TDisplayScaling scaling_;
-  std::shared_ptr<TTextWidths> widths_;
+  std::shared_ptr<TFontWidths> widths_;
   QWidget* client_;
   QObject* queue_;  // runs the commands queued
   std::unique_ptr<TLoadProgressBox> loadProgress_;

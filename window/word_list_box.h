@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "font_widths.h"
 #include "text_widths.h"
 #include "word_list.h"
 
@@ -20,10 +21,18 @@ namespace contaparole {
 // each row only the characters in sight.
 //
 // The vertical scroll bar counts rows, the horizontal one pixels up to the
-// widest item.  The widest item's width follows the list: it grows with the
-// words that come in, stays when a single item goes (finding the next widest
-// would mean reading every item), and starts again from 0 when the list is
-// emptied.
+// widest item (Left and Right move it, as in Qt's own list view).  The widest
+// item's width follows the list: it grows with the words that come in, stays
+// when a single item goes (finding the next widest would mean reading every
+// item), and starts again from 0 when the list is emptied.  Widths are
+// measured as the box draws (TTextWidths), so the end of every text can be
+// scrolled into sight, up to the horizontal bar's limit of 2^31 - 1 pixels:
+// the end of a text wider than that (some 300 million letters) stays out of
+// reach, while its row is still painted and highlighted right.
+//
+// The list's notifications never throw: a failure (out of memory) leaves the
+// box to catch up from the event loop, soon after; a paint draws what the
+// box knows and never catches up itself.
 //
 // Clicked() is raised in answer to the user only: once when the user moves
 // the selection (mouse or navigation keys, typing an item's first letters),
@@ -35,8 +44,9 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   Q_OBJECT
 
  public:
-  // `list` must outlive the box; the boxes of one window share `widths`.
-  TWordListBox(TWordList& list, std::shared_ptr<TTextWidths> widths, QWidget* parent);
+  // `list` must outlive the box; the boxes of one window share `widths`
+  // (of the list's pool).
+  TWordListBox(TWordList& list, std::shared_ptr<TFontWidths> widths, QWidget* parent);
   ~TWordListBox() override;
 
   TWordList& List() const { return list_; }
@@ -50,8 +60,10 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   int RowAt(int y) const;
   // Where row r lies in the viewport (also when out of sight).
   QRect RowRect(int row) const;
-  // In pixels, the text alone.
-  std::int64_t WidestText() const { return widestText_; }
+  // In pixels, the text alone, rounded up.
+  std::int64_t WidestText() const;
+  // The font the texts are drawn and measured with.
+  const QFont& TextFont() const { return widths_->Font(); }
   // Changes whenever rows come or go, so that whoever keeps something per
   // row (the accessible rows) can tell that it is stale.
   std::uint64_t ContentsGeneration() const { return contentsGeneration_; }
@@ -76,7 +88,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
 
  private:
   // The list's notifications: cheap, and never throwing (a failure only
-  // leaves the box to catch up at its next paint).
+  // leaves the box to catch up soon after).
   void AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept override;
   void AfterInsert(int index) noexcept override;
   void AfterRemove(int index) noexcept override;
@@ -85,6 +97,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void guarded(Work&& work) noexcept;
   void contentsChanged();
   void catchUp();
+  void requestCatchUp() noexcept;
 
   // Selects `row` for the user and raises Clicked() when the selection moved.
   void selectForUser(int row);
@@ -95,17 +108,19 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void measureRows();
   void updateScrollBars();
   int textMargin() const;
+  std::int64_t contentWidth() const;
   QStyleOptionViewItem rowOption() const;
   void announceSelection(int previous);
   void announceFocus();
 
   TWordList& list_;
-  const std::shared_ptr<TTextWidths> widthsOwner_;
-  TTextWidths& widths_;
+  const std::shared_ptr<TFontWidths> fontWidths_;
+  std::shared_ptr<TTextWidths> widths_;  // of the box's font
   int rowHeight_ = 1;
-  std::int64_t widestText_ = 0;
+  std::int64_t widestText_ = 0;  // in TTextWidths' units
   std::uint64_t contentsGeneration_ = 0;
-  bool stale_ = false;         // a notification failed: catch up before painting
+  bool stale_ = false;         // a notification failed: catch up soon
+  QBasicTimer catchUp_;
   bool ensurePending_ = false;  // bring the selection into sight once shown
   bool pointing_ = false;       // the mouse selects: the rows stay where the pointer is
   int announcedSelection_ = -1;

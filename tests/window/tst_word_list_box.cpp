@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextLayout>
 
 #include "form1.h"
 #include "gui_test_main.h"
@@ -271,30 +273,106 @@ class WordListBoxTest : public QObject {
     QVERIFY(atTheEnd > inTheMiddle);  // the wide W's
   }
 
-  void slicesMatchTheCharactersAdvances() {
-    // A count entry of multibyte letters, longer than the checkpoint step.
+  void widthsAreWhereQtLaysOutTheWholeText() {
+    // A count entry of every pair of letters (some fonts kern them) and
+    // multibyte letters, longer than the checkpoint step: its width and where
+    // each slice starts are where Qt's own layout of the whole text, in the
+    // box's font, puts them.
     TWordList& right = form_->List_Conta_Parole_Ripetute;
     std::string word;
-    while (word.size() < 20'000) word += "àbé";
+    for (char a = 'a'; a <= 'z'; ++a)
+      for (char b = 'a'; b <= 'z'; ++b) word += {a, b};
+    while (word.size() < 20'000) word += "àbéò";
     right.Add("[ 003 ] " + word);
     const contaparole::TWordEntry& entry = right.EntryAt(0);
     const QString text = QString::fromStdString(right.Items(0));
-    const QFontMetrics metrics(form_->font());
-    std::vector<std::int64_t> starts{0};  // where each character starts
-    for (const QChar c : text) starts.push_back(starts.back() + metrics.horizontalAdvance(c));
-    contaparole::TTextWidths widths(*form_->Pool, form_->font());
-    QCOMPARE(widths.Width(entry), starts.back());
-    for (const std::int64_t left : {std::int64_t{-5}, std::int64_t{0}, std::int64_t{30}, starts[9] + 1,
-                                    starts.back() / 2, starts.back() - 3}) {
-      const std::int64_t rightEdge = left + 200;
-      const auto slice = widths.Slice(right, entry, left, rightEdge);
-      // From the first character that reaches past `left` to the last that starts before the edge.
-      const qsizetype first = std::upper_bound(starts.begin(), starts.end(), left) - starts.begin() - 1;
-      const qsizetype end = std::lower_bound(starts.begin(), starts.end() - 1, rightEdge) - starts.begin();
-      const qsizetype from = std::max<qsizetype>(first, 0);
-      QCOMPARE(slice.x, starts[from]);
+    const QFont font = form_->ListBox_Conta_Parole_Ripetute->TextFont();
+    QTextLayout layout(text, font);
+    QTextOption noWrap;
+    noWrap.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(noWrap);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QCOMPARE(line.textLength(), text.size());
+    const auto startOf = [&](qsizetype i) { return line.cursorToX(static_cast<int>(i)); };
+
+    contaparole::TTextWidths widths(*form_->Pool, form_->ListBox_Conta_Parole_Ripetute->font());
+    constexpr double unit = contaparole::TTextWidths::kUnitsPerPixel;
+    QCOMPARE(widths.Width(entry) / unit, line.naturalTextWidth());
+    const double whole = line.naturalTextWidth();
+    for (const double left : {-5.0, 0.0, 30.0, startOf(9) + 0.5, whole / 2, whole - 3}) {
+      const double rightEdge = left + 200;
+      const auto slice = widths.Slice(right, entry, std::llround(left * unit), std::llround(rightEdge * unit));
+      // From the character that reaches past `left` to the last that starts before the edge.
+      qsizetype from = 0;
+      while (from + 1 < text.size() && startOf(from + 1) <= left) ++from;
+      qsizetype end = from;
+      while (end < text.size() && startOf(end) < rightEdge) ++end;
+      QCOMPARE(slice.x / unit, startOf(from));
       QCOMPARE(slice.text, text.mid(from, end - from));
     }
+  }
+
+  void longTextsArePaintedAsQtDrawsTheWholeText() {
+    // Wherever the bar stands, the row shows what drawing the whole text
+    // would show there: the letters do not jump as the box scrolls, and at
+    // the right end the last letter is in sight.
+    list().Add(std::string(300, 'a') + "W");
+    form_->B_Cancella_elemento->setFocus();  // no focus frame over the row
+    QScrollBar* bar = box_->horizontalScrollBar();
+    const QFont font = box_->TextFont();
+    const QFontMetricsF metrics(font);
+    const QString text = QString(300, QLatin1Char('a')) + QLatin1Char('W');
+    const QRect row = box_->RowRect(0);
+    // Ink per column of the row: independent of where the baseline lies.
+    const auto inkByColumn = [&](const QImage& image) {
+      std::vector<int> ink(image.width());
+      for (int x = 0; x < image.width(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y) ink[x] += 255 - qGray(image.pixel(x, y));
+      return ink;
+    };
+    const QImage empty = box_->viewport()->grab().toImage();
+    // Where the text starts at bar value 0.
+    int textStart = 0;
+    while (textStart < empty.width() && inkByColumn(empty)[textStart] == 0) ++textStart;
+    const int margin = textStart - static_cast<int>(metrics.leftBearing(QLatin1Char('a')));
+    QVERIFY(bar->maximum() >= metrics.horizontalAdvance(text) + 2 * margin - box_->viewport()->width());
+    for (const int value : {0, 1, 2, bar->maximum() / 3, bar->maximum() / 3 + 1, bar->maximum() - 1, bar->maximum()}) {
+      bar->setValue(value);
+      const QImage shot = box_->viewport()->grab().toImage();
+      QImage expected(shot.size(), shot.format());
+      expected.fill(box_->palette().color(QPalette::Base));
+      QPainter painter(&expected);
+      painter.setFont(font);
+      painter.setPen(box_->palette().color(QPalette::Text));
+      painter.drawText(QPointF(margin - value, row.top() + QFontMetrics(font).ascent()), text);
+      painter.end();
+      QCOMPARE(inkByColumn(shot), inkByColumn(expected));
+    }
+    // At the right end the W, the last letter, is in sight whole.
+    const std::vector<int> ink = inkByColumn(box_->viewport()->grab().toImage());
+    const int lastInk = static_cast<int>(std::find_if(ink.rbegin(), ink.rend(), [](int i) { return i > 0; }).base() - ink.begin());
+    QVERIFY(lastInk <= box_->viewport()->width() - margin + 1);
+    QVERIFY(lastInk > box_->viewport()->width() - margin - metrics.horizontalAdvance(QLatin1Char('W')) / 2);
+  }
+
+  void leftAndRightScrollSideways() {
+    list().Add(std::string(300, 'm'));
+    list().SetItemIndex(0);
+    box_->setFocus();
+    QScrollBar* bar = box_->horizontalScrollBar();
+    const int step = bar->singleStep();
+    QTest::keyClick(box_, Qt::Key_Right);
+    QTest::keyClick(box_, Qt::Key_Right);
+    QCOMPARE(bar->value(), 2 * step);
+    QTest::keyClick(box_, Qt::Key_Left);
+    QCOMPARE(bar->value(), step);
+    // A keyboard alone reads to the end of the longest word.
+    for (int i = 0; i <= bar->maximum() / step; ++i) QTest::keyClick(box_, Qt::Key_Right);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(list().ItemIndex(), 0);
+    QCOMPARE(clicks_->count(), 0);
   }
 
   void rowsArePaintedAsQtsOwnListViewInEveryStyle_data() {
