@@ -127,7 +127,9 @@ void TWordListBox::ensureVisible(int row) {
 // Painting --------------------------------------------------------------
 
 void TWordListBox::paintEvent(QPaintEvent* event) {
-  if (stale_) catchUp();
+  // What a failed notification missed is caught up outside the paint: an
+  // error there would open a box from inside a paint.
+  if (stale_) requestCatchUp();
   const int count = list_.Count();
   const QRect area = event->rect();
   const int first = RowAt(std::max(0, area.top()));
@@ -215,12 +217,22 @@ void TWordListBox::guarded(Work&& work) noexcept {
     work();
   } catch (...) {
     // Out of memory, most likely: the list is right, the box catches up
-    // when it paints next.
+    // soon after, from the event loop (or, should even that request fail,
+    // when it paints next).
     stale_ = true;
+    requestCatchUp();
     try {
       viewport()->update();
     } catch (...) {
     }
+  }
+}
+
+void TWordListBox::requestCatchUp() noexcept {
+  try {
+    if (!catchUp_.isActive()) catchUp_.start(0, this);
+  } catch (...) {
+    // The next paint asks again.
   }
 }
 
@@ -351,6 +363,17 @@ void TWordListBox::dragTo(int y) {
 }
 
 void TWordListBox::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == catchUp_.timerId()) {
+    catchUp_.stop();
+    if (!stale_) return;
+    try {
+      catchUp();
+    } catch (...) {
+      // Still out of memory: the box stays stale and its next paint asks
+      // again, without spinning here.
+    }
+    return;
+  }
   if (event->timerId() != dragScroll_.timerId()) {
     QAbstractScrollArea::timerEvent(event);
     return;
