@@ -14,6 +14,8 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTextLayout>
+#include <climits>
+#include <cmath>
 
 #include "form1.h"
 #include "gui_test_main.h"
@@ -355,6 +357,56 @@ class WordListBoxTest : public QObject {
     const int lastInk = static_cast<int>(std::find_if(ink.rbegin(), ink.rend(), [](int i) { return i > 0; }).base() - ink.begin());
     QVERIFY(lastInk <= box_->viewport()->width() - margin + 1);
     QVERIFY(lastInk > box_->viewport()->width() - margin - metrics.horizontalAdvance(QLatin1Char('W')) / 2);
+  }
+
+  void eachFontHasWidthsOfItsOwn() {
+    // One box's font changes: the others go on measuring in their own.
+    const std::string word(100, 'm');
+    auto* middle = form_->ListBox_Parole_Ripetute;
+    const auto widthIn = [](const TWordListBox* box, const std::string& text) {
+      return static_cast<std::int64_t>(std::ceil(QFontMetricsF(box->TextFont()).horizontalAdvance(QString::fromStdString(text))));
+    };
+    list().Add(word);
+    middle->List().Add(word);
+    QCOMPARE(box_->WidestText(), middle->WidestText());
+    QFont big = box_->font();
+    big.setPixelSize(3 * QFontInfo(big).pixelSize());
+    box_->setFont(big);
+    QCOMPARE(box_->WidestText(), widthIn(box_, word));
+    QVERIFY(box_->WidestText() > 2 * middle->WidestText());
+    const std::string wider = word + "mm";
+    middle->List().Add(wider);
+    QCOMPARE(middle->WidestText(), widthIn(middle, wider));
+    list().Add(wider);
+    QCOMPARE(box_->WidestText(), widthIn(box_, wider));
+  }
+
+  void rowsWiderThanTheBarStayHighlighted() {
+    // A font so large that a row of letters is wider than 2^31 pixels: the
+    // bar stops at its limit, and the selected row is highlighted wherever
+    // it stands.
+    QFont huge = box_->font();
+    huge.setPixelSize(4000);
+    box_->setFont(huge);
+    const double advance = QFontMetricsF(box_->TextFont()).horizontalAdvance(QLatin1Char('m'));
+    list().Add(std::string(static_cast<std::size_t>(3e9 / advance), 'm'));
+    list().SetItemIndex(0);
+    form_->B_Cancella_elemento->setFocus();
+    QVERIFY(box_->WidestText() > INT_MAX);
+    QScrollBar* bar = box_->horizontalScrollBar();
+    QCOMPARE(bar->maximum(), INT_MAX);
+    const QColor highlight = box_->palette().color(QPalette::Active, QPalette::Highlight);
+    for (const int value : {0, INT_MAX / 2 + 7, INT_MAX - 1000, INT_MAX}) {
+      bar->setValue(value);
+      const QImage shot = box_->viewport()->grab().toImage();
+      const QRect row = box_->RowRect(0).intersected(box_->viewport()->rect());
+      QVERIFY(!row.isEmpty());
+      // Above the letters the row is all highlight.
+      int highlighted = 0;
+      for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixel(x, 2) == highlight.rgb()) ++highlighted;
+      QVERIFY2(highlighted > shot.width() / 4, qPrintable(QStringLiteral("at %1: %2").arg(value).arg(highlighted)));
+    }
   }
 
   void leftAndRightScrollSideways() {
