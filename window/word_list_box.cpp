@@ -150,27 +150,34 @@ void TWordListBox::paintEvent(QPaintEvent* event) {
   // As in Qt's own list view: the focus shows on the current row, which is
   // the selected one, or the first, where the navigation keys start.
   const int focused = hasFocus() ? std::max(selected, 0) : -1;
-  for (int row = first; row <= last; ++row) {
-    const TWordEntry& entry = list_.EntryAt(row);
-    option.rect = RowRect(row);
-    option.state = rowState;
-    if (row == selected) option.state |= QStyle::State_Selected;
-    if (row == focused) option.state |= QStyle::State_HasFocus;
-    // The row as the style paints an item (background, highlight, focus),
-    // with no text: the style would lay out the whole of it.
-    style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
+  const std::int64_t textLeft = -std::int64_t{horizontalScrollBar()->value()} + margin;
+  constexpr std::int64_t unit = TTextWidths::kUnitsPerPixel;
+  try {
+    for (int row = first; row <= last; ++row) {
+      const TWordEntry& entry = list_.EntryAt(row);
+      option.rect = RowRect(row);
+      option.state = rowState;
+      if (row == selected) option.state |= QStyle::State_Selected;
+      if (row == focused) option.state |= QStyle::State_HasFocus;
+      // The row as the style paints an item (background, highlight, focus),
+      // with no text: the style would lay out the whole of it.
+      style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
 
-    // Only the characters in sight are drawn: a text may be megabytes long.
-    // They go where Qt's layout of the whole text would put them: at the
-    // fraction of a pixel where the measure says the first of them starts.
-    const std::int64_t textLeft = -std::int64_t{horizontalScrollBar()->value()} + margin;
-    constexpr std::int64_t unit = TTextWidths::kUnitsPerPixel;
-    const TTextWidths::TSlice slice =
-        widths_->Slice(list_, entry, (area.left() - textLeft) * unit, (std::int64_t{area.right()} + 1 - textLeft) * unit);
-    painter.setPen(option.palette.color(group, row == selected ? QPalette::HighlightedText : QPalette::Text));
-    const int baseline = option.rect.top() + (rowHeight_ - metrics.height()) / 2 + metrics.ascent();
-    const double x = static_cast<double>(textLeft) + static_cast<double>(slice.x) / unit;
-    painter.drawText(QPointF(x, baseline), slice.text);
+      // Only the characters in sight are drawn: a text may be megabytes
+      // long.  They go where Qt's layout of the whole text would put them:
+      // at the fraction of a pixel where the measure says the first starts.
+      const TTextWidths::TSlice slice = widths_->Slice(list_, entry, (area.left() - textLeft) * unit,
+                                                       (std::int64_t{area.right()} + 1 - textLeft) * unit);
+      painter.setPen(option.palette.color(group, row == selected ? QPalette::HighlightedText : QPalette::Text));
+      const int baseline = option.rect.top() + (rowHeight_ - metrics.height()) / 2 + metrics.ascent();
+      const double x = static_cast<double>(textLeft) + static_cast<double>(slice.x) / unit;
+      painter.drawText(QPointF(x, baseline), slice.text);
+    }
+  } catch (...) {
+    // Measuring a text ran out of memory: the rows painted stay, the box
+    // tries again from the event loop.
+    stale_ = true;
+    requestCatchUp();
   }
 }
 
