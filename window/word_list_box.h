@@ -18,7 +18,9 @@ namespace contaparole {
 // the number of rows, the selection and the texts in sight are read from the
 // list whenever they are needed, and the geometry is computed (row r lies at
 // (r - TopRow()) * RowHeight()).  A paint touches the rows in sight, and of
-// each row only the characters in sight.
+// each row only the characters in sight.  A row is painted as the style
+// paints an item of Qt's own list view, highlighted from edge to edge, with
+// the focus shown on the selected row (on the first when none is).
 //
 // The vertical scroll bar counts rows, the horizontal one pixels up to the
 // widest item (Left and Right move it, as in Qt's own list view).  The widest
@@ -58,7 +60,8 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   int RowsInSight() const;
   // The row at viewport height y, or -1 below the last item.
   int RowAt(int y) const;
-  // Where row r lies in the viewport (also when out of sight).
+  // Where row r lies in the viewport (also when out of sight); an edge
+  // beyond 2^30 pixels from the viewport is clamped there.
   QRect RowRect(int row) const;
   // In pixels, the text alone, rounded up.
   std::int64_t WidestText() const;
