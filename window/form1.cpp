@@ -19,7 +19,7 @@
 #include "message_box.h"
 #include "open_dialog.h"
 #include "override_cursor.h"
-#include "text_widths.h"
+#include "font_widths.h"
 #include "word_list_box.h"
 
 namespace contaparole {
@@ -54,7 +54,7 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
     : QMainWindow(parent),
       commands_(lists, *this),
       scaling_(TDisplayScaling::ForPrimaryScreen()),
-      widths_(std::make_shared<TTextWidths>(*lists.Pool, font())),
+      widths_(std::make_shared<TFontWidths>(*lists.Pool)),
       client_(new QWidget(this)),
       runner_(new TCommandRunner(this)),
       loadProgress_(std::make_unique<TLoadProgressBox>(this, scaling_.Scale(kProgressBoxMinimumWidth))),

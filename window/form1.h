@@ -18,7 +18,7 @@ class TCloseRequestFilter;
 class TCommandRunner;
 class TLoadProgressBox;
 class TOpenDialog;
-class TTextWidths;
+class TFontWidths;
 class TWordListBox;
 
 // The program's one window, Form1: the labels, buttons, list boxes, menu and
@@ -90,7 +90,7 @@ class TForm1 : public QMainWindow, private TFormServices {
 
   TWordCommands commands_;
   const TDisplayScaling scaling_;
-  std::shared_ptr<TTextWidths> widths_;
+  std::shared_ptr<TFontWidths> widths_;
   QWidget* client_;
   TCommandRunner* runner_;
   std::unique_ptr<TLoadProgressBox> loadProgress_;

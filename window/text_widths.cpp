@@ -1,6 +1,7 @@
 #include "text_widths.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "count_entry.h"
 
@@ -30,26 +31,37 @@ char32_t nextCharacter(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-TTextWidths::TTextWidths(const TTextPool& pool, const QFont& font)
-    : pool_(pool), metrics_(font), basicPlane_(0x10000, -1), poolGeneration_(pool.Generation()) {}
-
-void TTextWidths::SetFont(const QFont& font) {
-  metrics_ = QFontMetrics(font);
-  lastPrefix_ = {};
-  std::fill(basicPlane_.begin(), basicPlane_.end(), -1);
-  otherPlanes_.clear();
-  std::vector<std::uint32_t>().swap(wordWidths_);
-  longTexts_.clear();
+QFont TTextWidths::TextFont(QFont font) {
+  // Kerning and shaping would move a character by its neighbours: the sum of
+  // advances would no longer be where Qt draws it.  The lists' letters need
+  // neither.
+  font.setKerning(false);
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  return font;
 }
 
+TTextWidths::TTextWidths(const TTextPool& pool, const QFont& font)
+    : pool_(pool),
+      font_(TextFont(font)),
+      metrics_(font_),
+      basicPlane_(0x10000, -1),
+      poolGeneration_(pool.Generation()) {}
+
+namespace {
+
+int unitsOf(qreal pixels) { return static_cast<int>(std::lround(pixels * TTextWidths::kUnitsPerPixel)); }
+
+}  // namespace
+
 int TTextWidths::advance(char32_t c) {
+  // Laid out as a text of one character, as Qt lays out each of a text's.
   if (c < basicPlane_.size()) {
     int& known = basicPlane_[c];
-    if (known < 0) known = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
+    if (known < 0) known = unitsOf(metrics_.horizontalAdvance(QString::fromUcs4(&c, 1)));
     return known;
   }
   if (const auto known = otherPlanes_.find(c); known != otherPlanes_.end()) return known->second;
-  const int width = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
+  const int width = unitsOf(metrics_.horizontalAdvance(QString::fromUcs4(&c, 1)));
   otherPlanes_.emplace(c, width);
   return width;
 }
@@ -96,6 +108,7 @@ std::int64_t TTextWidths::measureWord(TTextId id) {
     width += measure(text.substr(i, end - i));
     i = end;
   }
+  points.width = width;
   longTexts_.insert_or_assign(id, std::move(points));
   return width;
 }
@@ -112,6 +125,7 @@ std::int64_t TTextWidths::wordWidth(TTextId id) {
     }
   }
   if (wordWidths_[id] != kUnknown) return wordWidths_[id];
+  if (const auto found = longTexts_.find(id); found != longTexts_.end()) return found->second.width;
   return measureWord(id);
 }
 

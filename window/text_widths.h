@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFontMetrics>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -13,9 +14,13 @@
 
 namespace contaparole {
 
-// Widths of the lists' texts in pixels, as the sum of their characters'
+// Widths of the lists' texts in one font, as the sum of their characters'
 // advances, never by laying out a whole text: a text of megabytes would
-// take seconds to shape.
+// take seconds to shape.  Widths are in 64ths of a pixel, the unit in which
+// Qt lays out text, so that a sum is exactly where Qt's own layout puts the
+// next character; that holds for a font that draws each character with its
+// own advance, with no kerning and no shaping between neighbours
+// (TextFont()), which is the font the list boxes draw with.
 //
 // Each character is asked of the font once.  Each pooled text is measured
 // once and its width kept by its id, so a word that two lists share costs one
@@ -26,19 +31,25 @@ namespace contaparole {
 // characters in sight are found without walking the text from its start.
 //
 // Memory: 4 bytes per pooled text, and 16 bytes per kCheckpointBytes of the
-// long ones.
+// long ones.  A text wider than 2^32 units (2^26 pixels) is not kept by its
+// id but found by its checkpoints.
 class TTextWidths {
  public:
+  static constexpr int kUnitsPerPixel = 64;
+
+  // `font` as the lists draw it: every character at its own advance.
+  static QFont TextFont(QFont font);
+
+  // Measures with TextFont(font).
   TTextWidths(const TTextPool& pool, const QFont& font);
 
-  // Forgets every width; the next ones are measured with `font`.
-  void SetFont(const QFont& font);
+  const QFont& Font() const { return font_; }
 
-  // The width of an item's text (count prefix and word).
+  // The width of an item's text (count prefix and word), in units.
   std::int64_t Width(const TWordEntry& entry);
 
-  // The characters of an item's text that overlap the pixels [left, right)
-  // of the text, and where the first of them starts.
+  // The characters of an item's text that overlap the units [left, right)
+  // of the text, and where the first of them starts, in units.
   struct TSlice {
     QString text;
     std::int64_t x = 0;
@@ -48,6 +59,7 @@ class TTextWidths {
  private:
   static constexpr std::size_t kCheckpointBytes = 4096;
   struct TCheckpoints {
+    std::int64_t width = 0;         // the whole text's
     std::vector<std::int64_t> x;  // x[k]: where the character at or after byte k * kCheckpointBytes starts
     std::vector<std::size_t> byte;  // that character's byte
   };
@@ -60,7 +72,8 @@ class TTextWidths {
   void followPool();
 
   const TTextPool& pool_;
-  QFontMetrics metrics_;
+  const QFont font_;
+  const QFontMetricsF metrics_;
   std::vector<int> basicPlane_;  // -1: not asked yet
   std::unordered_map<char32_t, int> otherPlanes_;
   static constexpr std::uint32_t kUnknown = UINT32_MAX;

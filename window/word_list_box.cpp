@@ -22,15 +22,15 @@ constexpr int kDragScrollMs = 50;
 
 }  // namespace
 
-TWordListBox::TWordListBox(TWordList& list, std::shared_ptr<TTextWidths> widths, QWidget* parent)
-    : QAbstractScrollArea(parent), list_(list), widthsOwner_(std::move(widths)), widths_(*widthsOwner_) {
+TWordListBox::TWordListBox(TWordList& list, std::shared_ptr<TFontWidths> widths, QWidget* parent)
+    : QAbstractScrollArea(parent), list_(list), fontWidths_(std::move(widths)), widths_(fontWidths_->For(font())) {
   InstallListBoxAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   measureRows();
   // What the list holds already, as if it had just come in.
-  list_.ForEachEntry([&](const TWordEntry& e) { widestText_ = std::max(widestText_, widths_.Width(e)); });
+  list_.ForEachEntry([&](const TWordEntry& e) { widestText_ = std::max(widestText_, widths_->Width(e)); });
   announcedSelection_ = list_.ItemIndex();
   list_.SetObserver(this);
   updateScrollBars();
@@ -51,14 +51,22 @@ int TWordListBox::RowAt(int y) const {
 }
 
 QRect TWordListBox::RowRect(int row) const {
-  const int scrollX = horizontalScrollBar()->value();
-  const std::int64_t content = widestText_ + 2 * textMargin();
-  const int width = static_cast<int>(std::min<std::int64_t>(
-      INT_MAX / 2, std::max<std::int64_t>(viewport()->width() + std::int64_t{scrollX}, content)));
+  // A row spans the widest text or the viewport; edges far out of sight are
+  // clamped, so that the part in sight stays where it is at any width.
+  const auto clamped = [](std::int64_t x) {
+    return static_cast<int>(std::clamp<std::int64_t>(x, INT_MIN / 2, INT_MAX / 2));
+  };
+  const std::int64_t left = -std::int64_t{horizontalScrollBar()->value()};
+  const std::int64_t right = std::max<std::int64_t>(viewport()->width(), left + contentWidth());
   const std::int64_t top = (std::int64_t{row} - TopRow()) * rowHeight_;
-  return {-scrollX, static_cast<int>(std::clamp<std::int64_t>(top, INT_MIN / 2, INT_MAX / 2)), width,
-          rowHeight_};
+  return {QPoint(clamped(left), clamped(top)), QPoint(clamped(right) - 1, clamped(top) + rowHeight_ - 1)};
 }
+
+std::int64_t TWordListBox::WidestText() const {
+  return (widestText_ + TTextWidths::kUnitsPerPixel - 1) / TTextWidths::kUnitsPerPixel;
+}
+
+std::int64_t TWordListBox::contentWidth() const { return WidestText() + 2 * textMargin(); }
 
 int TWordListBox::textMargin() const {
   // The margin the style keeps on each side of an item's text.
@@ -76,7 +84,9 @@ QStyleOptionViewItem TWordListBox::rowOption() const {
   option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
   option.textElideMode = Qt::ElideNone;
   option.viewItemPosition = QStyleOptionViewItem::OnlyOne;
-  option.showDecorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, this);
+  // A row has no decoration: its text takes the whole row, and so does the
+  // highlight, also in styles that highlight only an item's text.
+  option.showDecorationSelected = true;
   return option;
 }
 
@@ -94,9 +104,8 @@ void TWordListBox::updateScrollBars() {
   vertical->setPageStep(rows);
   vertical->setSingleStep(1);
   const int width = viewport()->width();
-  const std::int64_t content = widestText_ + 2 * textMargin();
   QScrollBar* horizontal = horizontalScrollBar();
-  horizontal->setRange(0, static_cast<int>(std::clamp<std::int64_t>(content - width, 0, INT_MAX)));
+  horizontal->setRange(0, static_cast<int>(std::clamp<std::int64_t>(contentWidth() - width, 0, INT_MAX)));
   horizontal->setPageStep(std::max(1, width));
   horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
 }
@@ -118,7 +127,9 @@ void TWordListBox::ensureVisible(int row) {
 // Painting --------------------------------------------------------------
 
 void TWordListBox::paintEvent(QPaintEvent* event) {
-  if (stale_) catchUp();
+  // What a failed notification missed is caught up outside the paint: an
+  // error there would open a box from inside a paint.
+  if (stale_) requestCatchUp();
   const int count = list_.Count();
   const QRect area = event->rect();
   const int first = RowAt(std::max(0, area.top()));
@@ -127,36 +138,46 @@ void TWordListBox::paintEvent(QPaintEvent* event) {
       std::min<std::int64_t>(count - 1, std::int64_t{TopRow()} + area.bottom() / rowHeight_));
 
   QPainter painter(viewport());
+  painter.setFont(TextFont());
   QStyleOptionViewItem option = rowOption();
   const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (option.state & QStyle::State_Active) ? QPalette::Normal
                                                                              : QPalette::Inactive;
   const QStyle::State rowState = option.state;
   const int margin = textMargin();
-  const QFontMetrics metrics = fontMetrics();
+  const QFontMetrics metrics(TextFont());
   const int selected = list_.ItemIndex();
-  for (int row = first; row <= last; ++row) {
-    const TWordEntry& entry = list_.EntryAt(row);
-    option.rect = RowRect(row);
-    option.state = rowState;
-    if (row == selected) option.state |= QStyle::State_Selected;
-    style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+  // As in Qt's own list view: the focus shows on the current row, which is
+  // the selected one, or the first, where the navigation keys start.
+  const int focused = hasFocus() ? std::max(selected, 0) : -1;
+  const std::int64_t textLeft = -std::int64_t{horizontalScrollBar()->value()} + margin;
+  constexpr std::int64_t unit = TTextWidths::kUnitsPerPixel;
+  try {
+    for (int row = first; row <= last; ++row) {
+      const TWordEntry& entry = list_.EntryAt(row);
+      option.rect = RowRect(row);
+      option.state = rowState;
+      if (row == selected) option.state |= QStyle::State_Selected;
+      if (row == focused) option.state |= QStyle::State_HasFocus;
+      // The row as the style paints an item (background, highlight, focus),
+      // with no text: the style would lay out the whole of it.
+      style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
 
-    // Only the characters in sight are drawn: a text may be megabytes long.
-    const std::int64_t textLeft = std::int64_t{option.rect.left()} + margin;
-    const TTextWidths::TSlice slice =
-        widths_.Slice(list_, entry, area.left() - textLeft, std::int64_t{area.right()} + 1 - textLeft);
-    painter.setPen(option.palette.color(group, row == selected ? QPalette::HighlightedText : QPalette::Text));
-    const int baseline = option.rect.top() + (rowHeight_ - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(QPointF(static_cast<double>(textLeft + slice.x), baseline), slice.text);
-
-    if (row == selected && hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.QStyleOption::operator=(option);
-      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
-      focus.backgroundColor = option.palette.color(group, QPalette::Highlight);
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+      // Only the characters in sight are drawn: a text may be megabytes
+      // long.  They go where Qt's layout of the whole text would put them:
+      // at the fraction of a pixel where the measure says the first starts.
+      const TTextWidths::TSlice slice = widths_->Slice(list_, entry, (area.left() - textLeft) * unit,
+                                                       (std::int64_t{area.right()} + 1 - textLeft) * unit);
+      painter.setPen(option.palette.color(group, row == selected ? QPalette::HighlightedText : QPalette::Text));
+      const int baseline = option.rect.top() + (rowHeight_ - metrics.height()) / 2 + metrics.ascent();
+      const double x = static_cast<double>(textLeft) + static_cast<double>(slice.x) / unit;
+      painter.drawText(QPointF(x, baseline), slice.text);
     }
+  } catch (...) {
+    // Measuring a text ran out of memory: the rows painted stay, the box
+    // tries again from the event loop.
+    stale_ = true;
+    requestCatchUp();
   }
 }
 
@@ -179,7 +200,7 @@ void TWordListBox::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   switch (event->type()) {
     case QEvent::FontChange:
-      widths_.SetFont(font());
+      widths_ = fontWidths_->For(font());
       [[fallthrough]];
     case QEvent::StyleChange:
       measureRows();
@@ -203,12 +224,22 @@ void TWordListBox::guarded(Work&& work) noexcept {
     work();
   } catch (...) {
     // Out of memory, most likely: the list is right, the box catches up
-    // when it paints next.
+    // soon after, from the event loop (or, should even that request fail,
+    // when it paints next).
     stale_ = true;
+    requestCatchUp();
     try {
       viewport()->update();
     } catch (...) {
     }
+  }
+}
+
+void TWordListBox::requestCatchUp() noexcept {
+  try {
+    if (!catchUp_.isActive()) catchUp_.start(0, this);
+  } catch (...) {
+    // The next paint asks again.
   }
 }
 
@@ -219,7 +250,7 @@ void TWordListBox::contentsChanged() {
 
 void TWordListBox::catchUp() {
   std::int64_t widest = 0;
-  list_.ForEachEntry([&](const TWordEntry& e) { widest = std::max(widest, widths_.Width(e)); });
+  list_.ForEachEntry([&](const TWordEntry& e) { widest = std::max(widest, widths_->Width(e)); });
   widestText_ = widest;
   // A change may have gone unannounced: rows known by index are stale.
   if (stale_) ++contentsGeneration_;
@@ -232,7 +263,7 @@ void TWordListBox::BeforeReset() noexcept { rowsBeforeReset_ = list_.Count(); }
 void TWordListBox::AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept {
   guarded([&] {
     if (kind == TResetKind::Cleared) widestText_ = 0;
-    for (const TWordEntry& e : added) widestText_ = std::max(widestText_, widths_.Width(e));
+    for (const TWordEntry& e : added) widestText_ = std::max(widestText_, widths_->Width(e));
     contentsChanged();
   });
   using Change = QAccessibleTableModelChangeEvent;
@@ -250,7 +281,7 @@ void TWordListBox::AfterReset(TResetKind kind, std::span<const TWordEntry> added
 
 void TWordListBox::AfterInsert(int index) noexcept {
   guarded([&] {
-    widestText_ = std::max(widestText_, widths_.Width(list_.EntryAt(index)));
+    widestText_ = std::max(widestText_, widths_->Width(list_.EntryAt(index)));
     contentsChanged();
   });
   announceRows(QAccessibleTableModelChangeEvent::RowsInserted, index, index);
@@ -386,6 +417,17 @@ void TWordListBox::dragTo(int y) {
 }
 
 void TWordListBox::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == catchUp_.timerId()) {
+    catchUp_.stop();
+    if (!stale_) return;
+    try {
+      catchUp();
+    } catch (...) {
+      // Still out of memory: the box stays stale and its next paint asks
+      // again, without spinning here.
+    }
+    return;
+  }
   if (event->timerId() != dragScroll_.timerId()) {
     QAbstractScrollArea::timerEvent(event);
     return;
@@ -429,6 +471,12 @@ void TWordListBox::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown: target = current < 0 ? 0 : std::int64_t{current} + page; break;
     case Qt::Key_Home: target = 0; break;
     case Qt::Key_End: target = std::int64_t{count} - 1; break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      // Sideways through a long text, as in Qt's own list view: the scroll
+      // area moves its horizontal bar a step (mirrored right to left).
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
     default: {
       if (event->matches(QKeySequence::Copy)) {
         // As a list box does: the selected item's text to the clipboard.

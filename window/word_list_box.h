@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "font_widths.h"
 #include "text_widths.h"
 #include "word_list.h"
 
@@ -18,13 +19,23 @@ namespace contaparole {
 // the number of rows, the selection and the texts in sight are read from the
 // list whenever they are needed, and the geometry is computed (row r lies at
 // (r - TopRow()) * RowHeight()).  A paint touches the rows in sight, and of
-// each row only the characters in sight.
+// each row only the characters in sight.  A row is painted as the style
+// paints an item of Qt's own list view, highlighted from edge to edge, with
+// the focus shown on the selected row (on the first when none is).
 //
 // The vertical scroll bar counts rows, the horizontal one pixels up to the
-// widest item.  The widest item's width follows the list: it grows with the
-// words that come in, stays when a single item goes (finding the next widest
-// would mean reading every item), and starts again from 0 when the list is
-// emptied.
+// widest item (Left and Right move it, as in Qt's own list view).  The widest
+// item's width follows the list: it grows with the words that come in, stays
+// when a single item goes (finding the next widest would mean reading every
+// item), and starts again from 0 when the list is emptied.  Widths are
+// measured as the box draws (TTextWidths), so the end of every text can be
+// scrolled into sight, up to the horizontal bar's limit of 2^31 - 1 pixels:
+// the end of a text wider than that (some 300 million letters) stays out of
+// reach, while its row is still painted and highlighted right.
+//
+// The list's notifications never throw: a failure (out of memory) leaves the
+// box to catch up from the event loop, soon after; a paint draws what the
+// box knows and never catches up itself.
 //
 // Clicked() is raised in answer to the user only: once when the user moves
 // the selection (mouse or navigation keys, typing an item's first letters),
@@ -36,8 +47,9 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   Q_OBJECT
 
  public:
-  // `list` must outlive the box; the boxes of one window share `widths`.
-  TWordListBox(TWordList& list, std::shared_ptr<TTextWidths> widths, QWidget* parent);
+  // `list` must outlive the box; the boxes of one window share `widths`
+  // (of the list's pool).
+  TWordListBox(TWordList& list, std::shared_ptr<TFontWidths> widths, QWidget* parent);
   ~TWordListBox() override;
 
   TWordList& List() const { return list_; }
@@ -49,10 +61,13 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   int RowsInSight() const;
   // The row at viewport height y, or -1 below the last item.
   int RowAt(int y) const;
-  // Where row r lies in the viewport (also when out of sight).
+  // Where row r lies in the viewport (also when out of sight); an edge
+  // beyond 2^30 pixels from the viewport is clamped there.
   QRect RowRect(int row) const;
-  // In pixels, the text alone.
-  std::int64_t WidestText() const { return widestText_; }
+  // In pixels, the text alone, rounded up.
+  std::int64_t WidestText() const;
+  // The font the texts are drawn and measured with.
+  const QFont& TextFont() const { return widths_->Font(); }
   // Changes whenever rows come or go and assistive technology may not have
   // been told (none listens, or telling it failed), so that whoever keeps
   // something per row (the accessible rows) can tell that it is stale.
@@ -82,7 +97,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
 
  private:
   // The list's notifications: cheap, and never throwing (a failure only
-  // leaves the box to catch up at its next paint).
+  // leaves the box to catch up soon after).
   void BeforeReset() noexcept override;
   void AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept override;
   void AfterInsert(int index) noexcept override;
@@ -92,6 +107,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void guarded(Work&& work) noexcept;
   void contentsChanged();
   void catchUp();
+  void requestCatchUp() noexcept;
 
   // Selects `row` for the user and raises Clicked() when the selection moved.
   void selectForUser(int row);
@@ -102,6 +118,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void measureRows();
   void updateScrollBars();
   int textMargin() const;
+  std::int64_t contentWidth() const;
   QStyleOptionViewItem rowOption() const;
   void announceRows(QAccessibleTableModelChangeEvent::ModelChangeType change, int first = -1,
                     int last = -1) noexcept;
@@ -109,12 +126,13 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void announceFocus();
 
   TWordList& list_;
-  const std::shared_ptr<TTextWidths> widthsOwner_;
-  TTextWidths& widths_;
+  const std::shared_ptr<TFontWidths> fontWidths_;
+  std::shared_ptr<TTextWidths> widths_;  // of the box's font
   int rowHeight_ = 1;
-  std::int64_t widestText_ = 0;
+  std::int64_t widestText_ = 0;  // in TTextWidths' units
   std::uint64_t contentsGeneration_ = 0;
-  bool stale_ = false;         // a notification failed: catch up before painting
+  bool stale_ = false;         // a notification failed: catch up soon
+  QBasicTimer catchUp_;
   bool ensurePending_ = false;  // bring the selection into sight once shown
   bool pointing_ = false;       // the mouse selects: the rows stay where the pointer is
   int announcedSelection_ = -1;

@@ -2,7 +2,7 @@
 // new is replaced so that the k-th allocation from the start of the load
 // fails, wherever it falls: in the core before the lists change (nothing
 // changes), or in the boxes while they follow the change (the lists have the
-// words; the boxes catch up when they paint next).  Either way both lists
+// words; the boxes catch up soon after, outside any paint).  Either way both lists
 // hold the same words and the boxes show them right.
 #include <QScrollBar>
 #include <QTest>
@@ -11,10 +11,10 @@
 #include "fake_form.h"
 #include "gui_test_main.h"
 #include "temp_file.h"
-#include "text_widths.h"
+#include "font_widths.h"
 #include "word_list_box.h"
 
-using contaparole::TTextWidths;
+using contaparole::TFontWidths;
 using contaparole::TWordListBox;
 using contaparole::testing::TFakeForm;
 using contaparole::testing::TTempDir;
@@ -36,9 +36,10 @@ class AllocationFailureTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     int failures = 0;
+    int behindAfterPaint = 0;
     for (long k = 0;; ++k) {
       TFakeForm form;
-      auto widths = std::make_shared<TTextWidths>(*form.lists.Pool, window.font());
+      auto widths = std::make_shared<TFontWidths>(*form.lists.Pool);
       TWordListBox left(form.lists.List_Parole_Singole, widths, &window);
       TWordListBox middle(form.lists.List_Parole_Ripetute, widths, &window);
       left.setGeometry(0, 0, 200, 200);
@@ -60,23 +61,31 @@ class AllocationFailureTest : public QObject {
       const QStringList items = ItemsOf(&middle);
       QCOMPARE(ItemsOf(&left), items);
       QVERIFY2(items == before || items.size() == 603, qPrintable(QString::number(k)));
-      // Whatever the boxes missed, they show the lists once painted.
-      left.viewport()->repaint();
-      middle.viewport()->repaint();
       // A box made now, over the same words, is how they should look.
       contaparole::TWordList same(form.lists.Pool);
       same.AddEntries(form.lists.List_Parole_Ripetute.Entries());
       TWordListBox fresh(same, widths, &window);
       fresh.setGeometry(middle.geometry());
       fresh.show();
-      QCOMPARE(middle.WidestText(), fresh.WidestText());
-      for (const TWordListBox* box : {&left, &middle}) {
-        const QScrollBar* bar = box->verticalScrollBar();
-        QCOMPARE(bar->maximum(), std::max(0, int(items.size()) - bar->pageStep()));
-      }
+      const auto caughtUp = [&] {
+        bool right = middle.WidestText() == fresh.WidestText();
+        for (const TWordListBox* box : {&left, &middle}) {
+          const QScrollBar* bar = box->verticalScrollBar();
+          right = right && bar->maximum() == std::max(0, int(items.size()) - bar->pageStep());
+        }
+        return right;
+      };
+      // A paint draws what the boxes know and never catches up itself (an
+      // error there would open a box from inside a paint); whatever they
+      // missed, they catch up from the event loop.
+      left.viewport()->repaint();
+      middle.viewport()->repaint();
+      if (!caughtUp()) ++behindAfterPaint;
+      QTRY_VERIFY2(caughtUp(), qPrintable(QString::number(k)));
       if (!reachedK) break;  // the load needed fewer allocations than k: every one was hit
     }
     QVERIFY(failures > 10);
+    QVERIFY(behindAfterPaint > 0);
   }
 };
 

@@ -4,10 +4,18 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringListModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTextLayout>
+#include <climits>
+#include <cmath>
 
 #include "form1.h"
 #include "gui_test_main.h"
@@ -267,29 +275,245 @@ class WordListBoxTest : public QObject {
     QVERIFY(atTheEnd > inTheMiddle);  // the wide W's
   }
 
-  void slicesMatchTheCharactersAdvances() {
-    // A count entry of multibyte letters, longer than the checkpoint step.
+  void widthsAreWhereQtLaysOutTheWholeText() {
+    // A count entry of every pair of letters (some fonts kern them) and
+    // multibyte letters, longer than the checkpoint step: its width and where
+    // each slice starts are where Qt's own layout of the whole text, in the
+    // box's font, puts them.
     TWordList& right = form_->List_Conta_Parole_Ripetute;
     std::string word;
-    while (word.size() < 20'000) word += "àbé";
+    for (char a = 'a'; a <= 'z'; ++a)
+      for (char b = 'a'; b <= 'z'; ++b) word += {a, b};
+    while (word.size() < 20'000) word += "àbéò";
     right.Add("[ 003 ] " + word);
     const contaparole::TWordEntry& entry = right.EntryAt(0);
     const QString text = QString::fromStdString(right.Items(0));
-    const QFontMetrics metrics(form_->font());
-    std::vector<std::int64_t> starts{0};  // where each character starts
-    for (const QChar c : text) starts.push_back(starts.back() + metrics.horizontalAdvance(c));
-    contaparole::TTextWidths widths(*form_->Pool, form_->font());
-    QCOMPARE(widths.Width(entry), starts.back());
-    for (const std::int64_t left : {std::int64_t{-5}, std::int64_t{0}, std::int64_t{30}, starts[9] + 1,
-                                    starts.back() / 2, starts.back() - 3}) {
-      const std::int64_t rightEdge = left + 200;
-      const auto slice = widths.Slice(right, entry, left, rightEdge);
-      // From the first character that reaches past `left` to the last that starts before the edge.
-      const qsizetype first = std::upper_bound(starts.begin(), starts.end(), left) - starts.begin() - 1;
-      const qsizetype end = std::lower_bound(starts.begin(), starts.end() - 1, rightEdge) - starts.begin();
-      const qsizetype from = std::max<qsizetype>(first, 0);
-      QCOMPARE(slice.x, starts[from]);
+    const QFont font = form_->ListBox_Conta_Parole_Ripetute->TextFont();
+    QTextLayout layout(text, font);
+    QTextOption noWrap;
+    noWrap.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(noWrap);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QCOMPARE(line.textLength(), text.size());
+    const auto startOf = [&](qsizetype i) { return line.cursorToX(static_cast<int>(i)); };
+
+    contaparole::TTextWidths widths(*form_->Pool, form_->ListBox_Conta_Parole_Ripetute->font());
+    constexpr double unit = contaparole::TTextWidths::kUnitsPerPixel;
+    QCOMPARE(widths.Width(entry) / unit, line.naturalTextWidth());
+    const double whole = line.naturalTextWidth();
+    for (const double left : {-5.0, 0.0, 30.0, startOf(9) + 0.5, whole / 2, whole - 3}) {
+      const double rightEdge = left + 200;
+      const auto slice = widths.Slice(right, entry, std::llround(left * unit), std::llround(rightEdge * unit));
+      // From the character that reaches past `left` to the last that starts before the edge.
+      qsizetype from = 0;
+      while (from + 1 < text.size() && startOf(from + 1) <= left) ++from;
+      qsizetype end = from;
+      while (end < text.size() && startOf(end) < rightEdge) ++end;
+      QCOMPARE(slice.x / unit, startOf(from));
       QCOMPARE(slice.text, text.mid(from, end - from));
+    }
+  }
+
+  void longTextsArePaintedAsQtDrawsTheWholeText() {
+    // Wherever the bar stands, the row shows what drawing the whole text
+    // would show there: the letters do not jump as the box scrolls, and at
+    // the right end the last letter is in sight.
+    list().Add(std::string(300, 'a') + "W");
+    form_->B_Cancella_elemento->setFocus();  // no focus frame over the row
+    QScrollBar* bar = box_->horizontalScrollBar();
+    const QFont font = box_->TextFont();
+    const QFontMetricsF metrics(font);
+    const QString text = QString(300, QLatin1Char('a')) + QLatin1Char('W');
+    const QRect row = box_->RowRect(0);
+    // Ink per column of the row: independent of where the baseline lies.
+    const auto inkByColumn = [&](const QImage& image) {
+      std::vector<int> ink(image.width());
+      for (int x = 0; x < image.width(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y) ink[x] += 255 - qGray(image.pixel(x, y));
+      return ink;
+    };
+    const QImage empty = box_->viewport()->grab().toImage();
+    // Where the text starts at bar value 0.
+    int textStart = 0;
+    while (textStart < empty.width() && inkByColumn(empty)[textStart] == 0) ++textStart;
+    const int margin = textStart - static_cast<int>(metrics.leftBearing(QLatin1Char('a')));
+    QVERIFY(bar->maximum() >= metrics.horizontalAdvance(text) + 2 * margin - box_->viewport()->width());
+    for (const int value : {0, 1, 2, bar->maximum() / 3, bar->maximum() / 3 + 1, bar->maximum() - 1, bar->maximum()}) {
+      bar->setValue(value);
+      const QImage shot = box_->viewport()->grab().toImage();
+      QImage expected(shot.size(), shot.format());
+      expected.fill(box_->palette().color(QPalette::Base));
+      QPainter painter(&expected);
+      painter.setFont(font);
+      painter.setPen(box_->palette().color(QPalette::Text));
+      painter.drawText(QPointF(margin - value, row.top() + QFontMetrics(font).ascent()), text);
+      painter.end();
+      QCOMPARE(inkByColumn(shot), inkByColumn(expected));
+    }
+    // At the right end the W, the last letter, is in sight whole.
+    const std::vector<int> ink = inkByColumn(box_->viewport()->grab().toImage());
+    const int lastInk = static_cast<int>(std::find_if(ink.rbegin(), ink.rend(), [](int i) { return i > 0; }).base() - ink.begin());
+    QVERIFY(lastInk <= box_->viewport()->width() - margin + 1);
+    QVERIFY(lastInk > box_->viewport()->width() - margin - metrics.horizontalAdvance(QLatin1Char('W')) / 2);
+  }
+
+  void eachFontHasWidthsOfItsOwn() {
+    // One box's font changes: the others go on measuring in their own.
+    const std::string word(100, 'm');
+    auto* middle = form_->ListBox_Parole_Ripetute;
+    const auto widthIn = [](const TWordListBox* box, const std::string& text) {
+      return static_cast<std::int64_t>(std::ceil(QFontMetricsF(box->TextFont()).horizontalAdvance(QString::fromStdString(text))));
+    };
+    list().Add(word);
+    middle->List().Add(word);
+    QCOMPARE(box_->WidestText(), middle->WidestText());
+    QFont big = box_->font();
+    big.setPixelSize(3 * QFontInfo(big).pixelSize());
+    box_->setFont(big);
+    QCOMPARE(box_->WidestText(), widthIn(box_, word));
+    QVERIFY(box_->WidestText() > 2 * middle->WidestText());
+    const std::string wider = word + "mm";
+    middle->List().Add(wider);
+    QCOMPARE(middle->WidestText(), widthIn(middle, wider));
+    list().Add(wider);
+    QCOMPARE(box_->WidestText(), widthIn(box_, wider));
+  }
+
+  void rowsWiderThanTheBarStayHighlighted() {
+    // A font so large that a row of letters is wider than 2^31 pixels: the
+    // bar stops at its limit, and the selected row is highlighted wherever
+    // it stands.
+    QFont huge = box_->font();
+    huge.setPixelSize(4000);
+    box_->setFont(huge);
+    const double advance = QFontMetricsF(box_->TextFont()).horizontalAdvance(QLatin1Char('m'));
+    list().Add(std::string(static_cast<std::size_t>(3e9 / advance), 'm'));
+    list().SetItemIndex(0);
+    form_->B_Cancella_elemento->setFocus();
+    QVERIFY(box_->WidestText() > INT_MAX);
+    QScrollBar* bar = box_->horizontalScrollBar();
+    QCOMPARE(bar->maximum(), INT_MAX);
+    const QColor highlight = box_->palette().color(QPalette::Active, QPalette::Highlight);
+    for (const int value : {0, INT_MAX / 2 + 7, INT_MAX - 1000, INT_MAX}) {
+      bar->setValue(value);
+      const QImage shot = box_->viewport()->grab().toImage();
+      const QRect row = box_->RowRect(0).intersected(box_->viewport()->rect());
+      QVERIFY(!row.isEmpty());
+      // Above the letters the row is all highlight.
+      int highlighted = 0;
+      for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixel(x, 2) == highlight.rgb()) ++highlighted;
+      QVERIFY2(highlighted > shot.width() / 4, qPrintable(QStringLiteral("at %1: %2").arg(value).arg(highlighted)));
+    }
+  }
+
+  void leftAndRightScrollSideways() {
+    list().Add(std::string(300, 'm'));
+    list().SetItemIndex(0);
+    box_->setFocus();
+    QScrollBar* bar = box_->horizontalScrollBar();
+    const int step = bar->singleStep();
+    QTest::keyClick(box_, Qt::Key_Right);
+    QTest::keyClick(box_, Qt::Key_Right);
+    QCOMPARE(bar->value(), 2 * step);
+    QTest::keyClick(box_, Qt::Key_Left);
+    QCOMPARE(bar->value(), step);
+    // A keyboard alone reads to the end of the longest word.
+    for (int i = 0; i <= bar->maximum() / step; ++i) QTest::keyClick(box_, Qt::Key_Right);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(list().ItemIndex(), 0);
+    QCOMPARE(clicks_->count(), 0);
+  }
+
+  void rowsArePaintedAsQtsOwnListViewInEveryStyle_data() {
+    QTest::addColumn<QString>("styleName");
+    QTest::addColumn<bool>("dark");
+    for (const QString& name : QStyleFactory::keys()) {
+      QTest::addRow("%s light", qPrintable(name)) << name << false;
+      QTest::addRow("%s dark", qPrintable(name)) << name << true;
+    }
+  }
+  void rowsArePaintedAsQtsOwnListViewInEveryStyle() {
+    // The selected row is highlighted from edge to edge with its text in the
+    // highlighted text's colour; the focus shows as on a row of Qt's own list
+    // view: beyond the text, the rows are painted alike, with and without the
+    // focus, with and without a selection.
+    QFETCH(QString, styleName);
+    QFETCH(bool, dark);
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    QPalette palette = style->standardPalette();
+    if (dark) {
+      for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, QColor(30, 30, 30));
+        palette.setColor(group, QPalette::Window, QColor(53, 53, 53));
+        palette.setColor(group, QPalette::Text, QColor(230, 230, 230));
+        palette.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
+        palette.setColor(group, QPalette::HighlightedText, QColor(20, 20, 20));
+      }
+    }
+    QStringListModel model({"asa", "casa", "mare"});
+    QListView reference(box_->parentWidget());
+    reference.setModel(&model);
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(box_), static_cast<QAbstractScrollArea*>(&reference)}) {
+      view->setStyle(style.get());
+      view->setPalette(palette);
+    }
+    reference.setGeometry(box_->geometry().translated(0, box_->height() + 10));
+    reference.show();
+    for (const QString& word : model.stringList()) list().Add(word.toStdString());
+    const int textEnd = QFontMetrics(box_->font()).horizontalAdvance(QStringLiteral("casa")) + 8;
+    const auto focusOn = [&](QWidget* widget) {
+      widget->setFocus(Qt::TabFocusReason);
+      QTRY_VERIFY(widget->hasFocus());
+    };
+    // Beyond the text, row by row, the same pixels as Qt's own list view.
+    const auto compareRows = [&](const QImage& shot, bool focused) {
+      const QImage expected = reference.viewport()->grab().toImage();
+      QCOMPARE(shot.size(), expected.size());
+      for (int y = 0; y < 3 * box_->RowHeight(); ++y)
+        for (int x = textEnd; x < shot.width(); ++x)
+          QVERIFY2(shot.pixel(x, y) == expected.pixel(x, y),
+                   qPrintable(QStringLiteral("focused %1 at %2,%3").arg(focused).arg(x).arg(y)));
+    };
+
+    // Nothing selected: the focus shows on the first row, where Down goes.
+    focusOn(box_);
+    const QImage unselected = box_->viewport()->grab().toImage();
+    focusOn(&reference);
+    compareRows(unselected, true);
+    if (QTest::currentTestFailed()) return;
+
+    list().SetItemIndex(1);
+    reference.setCurrentIndex(model.index(1));
+    const QRect row = box_->RowRect(1);
+    QCOMPARE(reference.visualRect(model.index(1)).topLeft(), row.topLeft());
+    QCOMPARE(reference.visualRect(model.index(1)).height(), row.height());
+    const QColor highlight = box_->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor highlightedText = box_->palette().color(QPalette::Active, QPalette::HighlightedText);
+    const auto distance = [](QRgb a, const QColor& b) {
+      return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+    };
+    for (const bool focused : {true, false}) {
+      if (focused)
+        focusOn(box_);
+      else
+        form_->B_Cancella_elemento->setFocus();
+      const QImage shot = box_->viewport()->grab().toImage();
+      // The highlight runs across the row, beyond the text.
+      const int middle = row.center().y();
+      for (const int x : {textEnd, (textEnd + shot.width()) / 2, shot.width() - 6})
+        QVERIFY2(distance(shot.pixel(x, middle), highlight) < 40, qPrintable(QStringLiteral("x %1").arg(x)));
+      // The text's pixels: nearer the highlighted text's colour than the highlight's.
+      int ink = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = 0; x < textEnd; ++x)
+          if (distance(shot.pixel(x, y), highlightedText) < distance(shot.pixel(x, y), highlight)) ++ink;
+      QVERIFY2(ink > 20, qPrintable(QStringLiteral("ink %1").arg(ink)));
+      if (focused) focusOn(&reference);
+      compareRows(shot, focused);
+      if (QTest::currentTestFailed()) return;
     }
   }
 
