@@ -7,7 +7,7 @@
 //
 // Settings (environment):
 //   CONTAPAROLE_SESSION_SEED    a number, or "random" (the default); printed first
-//   CONTAPAROLE_SESSION_STEPS   how many steps (default 600)
+//   CONTAPAROLE_SESSION_STEPS   how many steps (default 900, about a minute)
 //   CONTAPAROLE_SESSION_NESTED  0: no assistive-technology action while a box
 //                               of a running command is up (default 1)
 //   CONTAPAROLE_SESSION_TRACE   1: print every step
@@ -207,6 +207,18 @@ struct TBoxPlan {
   TNested nested = TNested::None;
   int nestedTarget = 0;
 };
+
+const char* const kButtonNames[] = {"B_Cancella_elemento", "B_Elimina_doppioni", "B_Conta_ripetizioni"};
+
+std::string NestedName(TNested kind, int target) {
+  switch (kind) {
+    case TNested::None: return "nothing";
+    case TNested::WindowClick: return std::string("mouse on ") + kButtonNames[target % 3];
+    case TNested::AccessibleButton: return std::string("accessible action on ") + kButtonNames[target % 3];
+    case TNested::AccessibleMenuItem: return target % 2 ? "accessible action on Cancella ListBox" : "accessible action on Apri";
+  }
+  return {};
+}
 
 // What a modal box is, in one line: "dialog", "progress", "message: text",
 // "error: first line".
@@ -444,7 +456,7 @@ class TSessionDriver : public QObject {
 // The session's settings, read once before the test starts.
 struct TSessionSettings {
   quint64 seed = 0;
-  int steps = 600;
+  int steps = 900;
   bool nested = true;
   bool trace = false;
 
@@ -487,6 +499,7 @@ class SessionTest : public QObject {
                                 (settings_.nested ? "" : " CONTAPAROLE_SESSION_NESTED=0");
       QVERIFY2(driver.Ready(), (where + ": the window did not become active\n" + again).c_str());
       std::string path = step(driver);
+      path += nestedNotes_;
       if (settings_.trace) std::printf("step %d: %s\n", number, path.c_str());
       QVERIFY2(!path.empty() && path.front() != '!', (where + ", path " + path + ": the path could not be taken\n" + again).c_str());
       const bool settled = driver.Settle();
@@ -507,6 +520,7 @@ class SessionTest : public QObject {
   // Returns the path's name; a name starting with '!' means the path could
   // not be taken (a menu that did not open, a button Tab did not reach).
   std::string step(TSessionDriver& driver) {
+    nestedNotes_.clear();
     const int roll = pick(1, 100);
     if (roll <= 16) return loadStep(driver);
     if (roll <= 46) return buttonStep(driver);
@@ -539,6 +553,10 @@ class SessionTest : public QObject {
       const int kind = pick(0, settings_.nested ? 2 : 0);
       plan.nested = kind == 0 ? TNested::WindowClick : kind == 1 ? TNested::AccessibleButton : TNested::AccessibleMenuItem;
       plan.nestedTarget = pick(0, 5);
+      const std::string boxKind = plan.expected.substr(0, plan.expected.find(':'));
+      nestedNotes_ += "; while the " + (boxKind == "dialog" ? std::string("open dialog") : boxKind + " box") +
+                      " is up: " +
+                      NestedName(plan.nested, plan.nestedTarget);
     }
     return plan;
   }
@@ -778,6 +796,7 @@ class SessionTest : public QObject {
   std::vector<std::string> expectedBoxes_;
   std::unique_ptr<TEndlessWriter> writer_;
   int fileNumber_ = 0;
+  std::string nestedNotes_;  // the requests planned for while a box is up
 };
 
 int main(int argc, char** argv) {
