@@ -260,12 +260,16 @@ class TSessionDriver : public QObject {
     seen.clear();
   }
 
-  // The window active, no menu open: where the user starts every step.
+  // The window active and holding the keyboard, no menu open: where the user
+  // starts every step.
   bool Ready() {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    if (QApplication::activeWindow() == &form_) return true;
+    const auto ready = [this] {
+      return QApplication::activeWindow() == &form_ && QGuiApplication::focusWindow() == form_.windowHandle();
+    };
+    if (ready()) return true;
     form_.activateWindow();
-    return QTest::qWaitForWindowActive(&form_);
+    return QTest::qWaitFor(ready);
   }
 
   // Waits until the command and its boxes are over.
@@ -311,8 +315,16 @@ class TSessionDriver : public QObject {
   }
   // Tab until `target` has the focus.
   bool TabTo(QWidget* target) {
-    for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i) Press(Qt::Key_Tab);
+    for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i) {
+      Press(Qt::Key_Tab);
+      QCoreApplication::processEvents();
+    }
     return QApplication::focusWidget() == target;
+  }
+  static std::string FocusName() {
+    const QWidget* focus = QApplication::focusWidget();
+    return !focus ? "nothing" : focus->objectName().isEmpty() ? focus->metaObject()->className()
+                                                               : focus->objectName().toStdString();
   }
   // F10, then Right to the menu, Down to the item, Enter.
   bool KeyMenu(QMenu* menu, QAction* item) {
@@ -678,7 +690,7 @@ class SessionTest : public QObject {
           driver.MouseClickButton(button);
           return "mouse:" + name;
         }
-        if (!driver.TabTo(button)) return "!keys: Tab did not reach" + name;
+        if (!driver.TabTo(button)) return "!keys: Tab did not reach" + name + " (the focus is on " + TSessionDriver::FocusName() + ")";
         TSessionDriver::Press(Qt::Key_Space);
         return "keys: Tab, Space on" + name;
       default:
@@ -722,7 +734,7 @@ class SessionTest : public QObject {
     TWordListBox* box = listBox(driver, list);
     expect(driver, {});
     const std::string where = std::string(" in the ") + kListNames[list] + " list";
-    if (!driver.TabTo(box)) return "!keys: Tab did not reach" + where;
+    if (!driver.TabTo(box)) return "!keys: Tab did not reach the list" + where + " (the focus is on " + TSessionDriver::FocusName() + ")";
     static const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Up, "Up"},         {Qt::Key_Down, "Down"},
                                                            {Qt::Key_PageUp, "PageUp"}, {Qt::Key_PageDown, "PageDown"},
                                                            {Qt::Key_Home, "Home"},     {Qt::Key_End, "End"}};
