@@ -5,6 +5,11 @@
 // and then compares the lists, counters, readouts and "Conta ripetizioni"
 // with a plain model of the commands kept by the test.
 //
+// Now and then a request comes while a command's box is up: a click on the
+// window, or an assistive technology's action on a button or menu item.  One
+// command runs at a time, and such a request is refused: it does nothing at
+// all, and the model expects exactly that.
+//
 // Settings (environment):
 //   CONTAPAROLE_SESSION_SEED    a number, or "random" (the default); printed first
 //   CONTAPAROLE_SESSION_STEPS   how many steps (default 900, about a minute)
@@ -25,10 +30,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,7 +43,6 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
