@@ -162,26 +162,36 @@ class TPlainWindow {
   std::string count(TListId list) const { return std::to_string(lists[list].items.size()); }
 };
 
-// Feeds a FIFO from a thread of its own until told to stop: a file that
-// never ends.  The writer is there when the reader opens the FIFO (else the
-// reader would find an empty file) and never blocks once it writes.
-class TEndlessWriter {
+// Feeds a FIFO from a thread of its own: the given bytes spread over about a
+// second and then the end (a slow file), or lines until told to stop (a file
+// that never ends).  The writer is there when the reader opens the FIFO (else
+// the reader would find an empty file) and never blocks once it writes.
+class TFifoWriter {
  public:
-  explicit TEndlessWriter(std::string fifo) : fifo_(std::move(fifo)) {
+  static constexpr int kChunks = 50;
+  static constexpr auto kPause = std::chrono::milliseconds(20);
+
+  TFifoWriter(std::string fifo, std::string bytes, bool endless)
+      : fifo_(std::move(fifo)), bytes_(std::move(bytes)), endless_(endless) {
     thread_ = std::thread([this] {
       const int fd = ::open(fifo_.c_str(), O_WRONLY);  // waits for the reader
       opened_ = true;
       if (fd < 0) return;
       ::fcntl(fd, F_SETFL, O_NONBLOCK);
-      while (!stop_) {
-        const char lines[] = "senza\nfine\n";
-        if (::write(fd, lines, sizeof lines - 1) < 0 && errno != EAGAIN) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::size_t sent = 0;
+      for (int chunk = 1; !stop_ && (endless_ || chunk <= kChunks); ++chunk) {
+        const std::string piece = endless_ ? std::string("senza\nfine\n")
+                                           : bytes_.substr(sent, bytes_.size() * chunk / kChunks - sent);
+        const ssize_t written = ::write(fd, piece.data(), piece.size());
+        if (written < 0 && errno != EAGAIN) break;
+        if (!endless_) sent += std::max<ssize_t>(written, 0);
+        if (!endless_ && written < static_cast<ssize_t>(piece.size())) --chunk;  // the rest next time
+        std::this_thread::sleep_for(kPause);
       }
       ::close(fd);
     });
   }
-  ~TEndlessWriter() {
+  ~TFifoWriter() {
     stop_ = true;
     // A reader that never came: be it, so that the writer's open returns.
     while (!opened_) {
@@ -194,12 +204,15 @@ class TEndlessWriter {
 
  private:
   const std::string fifo_;
+  const std::string bytes_;
+  const bool endless_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> opened_{false};
   std::thread thread_;
 };
 
 // How a box is answered, and what else happens while it is up.
+constexpr int kLeaveOpen = -1;  // the progress box of a load left to end
 enum class TNested { None, WindowClick, AccessibleButton, AccessibleMenuItem };
 struct TBoxPlan {
   std::string expected;  // as Describe() puts it
@@ -430,7 +443,9 @@ class TSessionDriver : public QObject {
     }
     if (auto* progress = qobject_cast<QProgressDialog*>(box)) {
       auto* annulla = progress->findChild<QPushButton*>();
-      if (plan.closeWay == 0) {
+      if (plan.closeWay == kLeaveOpen) {
+        return;
+      } else if (plan.closeWay == 0) {
         QTest::mouseClick(annulla, Qt::LeftButton);
       } else if (plan.closeWay == 1) {
         QTest::keyClick(progress, Qt::Key_Escape);
@@ -598,14 +613,24 @@ class SessionTest : public QObject {
       TBoxPlan dialog = box("dialog", 1);
       dialog.directoryFirst = true;
       expect(driver, {dialog, box(annullata, 4)});
-    } else {
+    } else if (roll <= 93) {
       kind = "an endless file stopped with Annulla";
-      const QString fifo = dir_.filePath(QStringLiteral("senza-fine-%1").arg(++fileNumber_));
-      if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0) return "!mkfifo failed";
-      writer_ = std::make_unique<TEndlessWriter>(QFile::encodeName(fifo).toStdString());
+      const QString fifo = makeFifo(writer_, {}, true);
+      if (fifo.isEmpty()) return "!mkfifo failed";
       TBoxPlan dialog = box("dialog", 1);
       dialog.path = fifo;
       expect(driver, {dialog, box("progress", 3), box(annullata, 4)});
+    } else {
+      const std::string bytes = fileBytes(kind);
+      kind = "a slow file of " + kind + ", left to end";
+      const QString fifo = makeFifo(writer_, bytes, false);
+      if (fifo.isEmpty()) return "!mkfifo failed";
+      TBoxPlan dialog = box("dialog", 1);
+      dialog.path = fifo;
+      TBoxPlan progress = box("progress", 1);
+      progress.closeWay = kLeaveOpen;
+      model_.Load(bytes);
+      expect(driver, {dialog, progress});
     }
     return giveMenu(driver, form(driver).MenuItem1, form(driver).MenuItem2) + " Apri, " + kind;
   }
@@ -652,6 +677,14 @@ class SessionTest : public QObject {
       for (int n = pick(100, 400); n > 0; --n) bytes += word() + char('a' + pick(0, 25)) + "\n";
     }
     return bytes;
+  }
+
+  // A FIFO with its writer: the load reads what the writer sends as it comes.
+  QString makeFifo(std::unique_ptr<TFifoWriter>& writer, std::string bytes, bool endless) {
+    const QString fifo = dir_.filePath(QStringLiteral("fifo-%1").arg(++fileNumber_));
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0) return {};
+    writer = std::make_unique<TFifoWriter>(QFile::encodeName(fifo).toStdString(), std::move(bytes), endless);
+    return fifo;
   }
 
   QString writeFile(const std::string& bytes) {
@@ -808,7 +841,7 @@ class SessionTest : public QObject {
   QTemporaryDir dir_;
   TPlainWindow model_;
   std::vector<std::string> expectedBoxes_;
-  std::unique_ptr<TEndlessWriter> writer_;
+  std::unique_ptr<TFifoWriter> writer_;
   int fileNumber_ = 0;
   std::string nestedNotes_;  // the requests planned for while a box is up
 };
