@@ -621,7 +621,9 @@ class SessionTest : public QObject {
       dialog.path = fifo;
       expect(driver, {dialog, box("progress", 3), box(annullata, 4)});
     } else {
-      const std::string bytes = fileBytes(kind);
+      std::string bytes = fileBytes(kind);
+      // Ctrl-Z would end the load before the progress box shows.
+      std::erase(bytes, '\x1a');
       kind = "a slow file of " + kind + ", left to end";
       const QString fifo = makeFifo(writer_, bytes, false);
       if (fifo.isEmpty()) return "!mkfifo failed";
