@@ -559,6 +559,7 @@ class SessionTest : public QObject {
       return giveMenu(driver, form(driver).MenuItem3, form(driver).MenuItem4) + " Cancella ListBox";
     }
     if (roll <= 75) return clickStep(driver);
+    if (roll <= 79) return twoInOneTurnStep(driver);
     return keyStep(driver);
   }
 
@@ -734,6 +735,51 @@ class SessionTest : public QObject {
         TSessionDriver::AccessibleButton(button);
         return "accessible action:" + name;
     }
+  }
+
+  // Two requests in one turn, before either has started: a click on a
+  // button and an accessible action on "Cancella ListBox", or two clicks.
+  // They run one after the other, in order.  Without the requests made while
+  // a box is up, the first is one that shows no box (else the second would
+  // start inside it, as such a request does).
+  std::string twoInOneTurnStep(TSessionDriver& driver) {
+    TTestForm& window = form(driver);
+    QPushButton* buttons[] = {window.B_Cancella_elemento, window.B_Elimina_doppioni, window.B_Conta_ripetizioni};
+    // 0-2: a button, 3: "Cancella ListBox"
+    const int first = pick(0, 3), second = pick(0, 3);
+    const bool countEnabled = model_.countEnabled;  // as both requests find it
+    const auto run = [&](int request) -> std::string {
+      switch (request) {
+        case 0: return model_.DeleteWord();
+        case 1: return model_.Thin();
+        case 2: return countEnabled ? model_.Count() : std::string();
+        default: model_.ClearAll(); return {};
+      }
+    };
+    const TPlainWindow before = model_;
+    const std::string firstMessage = run(first);
+    if (!settings_.nested && !firstMessage.empty()) {
+      model_ = before;
+      return clickStep(driver);
+    }
+    const std::string secondMessage = run(second);
+    std::deque<TBoxPlan> plans;
+    for (const std::string& message : {firstMessage, secondMessage})
+      if (!message.empty()) plans.push_back(box("message: " + message, 4));
+    expect(driver, std::move(plans));
+    std::string path = "two in one turn:";
+    for (const int request : {first, second}) {
+      if (request < 3) {
+        driver.MouseClickButton(buttons[request]);
+        path += " mouse on " + buttons[request]->objectName().toStdString();
+      } else {
+        TSessionDriver::AccessibleMenuItem(window.MenuItem3, window.MenuItem4);
+        path += " accessible action on Cancella ListBox";
+      }
+      path += ";";
+    }
+    path.pop_back();
+    return path;
   }
 
   TWordListBox* listBox(TSessionDriver& driver, TListId list) {
