@@ -550,6 +550,8 @@ class SessionTest : public QObject {
   // not be taken (a menu that did not open, a button Tab did not reach).
   std::string step(TSessionDriver& driver) {
     nestedNotes_.clear();
+    // In percent: 16 "Apri", 30 a button, 4 "Cancella ListBox", 25 a click
+    // in a list, 4 two requests in one turn, 21 a key in a list.
     const int roll = pick(1, 100);
     if (roll <= 16) return loadStep(driver);
     if (roll <= 46) return buttonStep(driver);
