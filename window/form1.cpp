@@ -1,7 +1,10 @@
 #include "form1.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QShortcut>
+#include <QUrl>
 
 #include "caption_fit.h"
 #include "close_request_filter.h"
@@ -46,6 +50,18 @@ int RightLimit(TLabel label) {
     case TLabel::Label5: return kWindowSize.width();
   }
   return kWindowSize.width();
+}
+
+// The local files a drag carries, or nothing when it carries anything else
+// (a web address, text, a mix of local and remote).
+QStringList LocalFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  QStringList files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    files << url.toLocalFile();
+  }
+  return files;
 }
 
 }  // namespace
@@ -106,6 +122,7 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
   ListBox_Parole_Singole->setFocus();
 
   placeWindow();
+  setAcceptDrops(true);
   connect(runner_, &TCommandRunner::Idle, this, &TForm1::closeWhenIdle);
 }
 
@@ -179,6 +196,31 @@ void TForm1::placeWindow() {
 
 void TForm1::requestCommand(void (TWordCommands::*command)()) {
   runner_->Request([this, command] { (commands_.*command)(); });
+}
+
+void TForm1::OpenFiles(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    runner_->Request([this, absolute] {
+      OpenDialog1->SetFileName(absolute);
+      commands_.LoadFile(OpenDialogFileName());
+    });
+  }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenFiles(files);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

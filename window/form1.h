@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <memory>
 
@@ -36,6 +37,12 @@ class TForm1 : public QMainWindow, private TFormServices {
   // right, less a small gap.  A longer text is drawn condensed.
   int LabelRoom(TLabel label) const;
 
+  // Loads the files one after the other, each as "Apri" with that file would
+  // (relative names against the current folder).  Asked in one turn, as the
+  // command line and a drop do, they run in order; refused while a command
+  // runs.
+  void OpenFiles(const QStringList& paths);
+
   // The members, named as the objects they show (objectName).
   QMenu* MenuItem1;    // "File"
   QAction* MenuItem2;  // "Apri"
@@ -64,6 +71,11 @@ class TForm1 : public QMainWindow, private TFormServices {
   // closes once the command has ended.  (While a message box, the error box
   // or the file dialog is up, the window is blocked and Qt ignores a close.)
   void closeEvent(QCloseEvent* event) override;
+  // Local files dropped on the window are opened; anything else is refused
+  // by the drop cursor.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
   // The services the commands use.
   void SetCaption(TLabel label, const std::string& text) override;

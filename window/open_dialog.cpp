@@ -45,6 +45,8 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {
   setObjectName(QStringLiteral("OpenDialog1"));
 }
 
+void TOpenDialog::SetFileName(const QString& path) { fileName_ = QFileInfo(path).absoluteFilePath(); }
+
 bool TOpenDialog::Execute() {
   TLiteralFileDialog dialog(owner_, QStringLiteral("Open existing file"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -22,6 +22,9 @@ class TOpenDialog : public QObject {
   bool Execute();
   // The full path of the last confirmed file.
   QString FileName() const { return fileName_; }
+  // As if the user had confirmed `path` (made absolute) in the dialog: a file
+  // named from outside the window is where the next Execute starts.
+  void SetFileName(const QString& path);
 
  private:
   QWidget* owner_;

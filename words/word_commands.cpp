@@ -68,7 +68,10 @@ void TWordCommands::MenuItem2Click() {
     form_.ShowMessage("Operazione di apertura annullata");
     return;
   }
-  const std::string NOMEFILE = form_.OpenDialogFileName();
+  LoadFile(form_.OpenDialogFileName());
+}
+
+void TWordCommands::LoadFile(const std::string& NOMEFILE) {
   const std::size_t textsBefore = lists_.Pool->Size();
   std::optional<TWordBatch> batch(std::in_place, *lists_.Pool);
   // Both lists take the words or neither does, even when memory runs out;

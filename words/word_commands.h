@@ -14,6 +14,10 @@ class TWordCommands {
 
   // "File" > "Apri": loads a word file into the left and middle lists.
   void MenuItem2Click();
+  // What "Apri" does once the dialog has confirmed NOMEFILE (a full path):
+  // the file's words go into the left and middle lists.  The way in for a
+  // file named from outside the window (command line, file manager, drag).
+  void LoadFile(const std::string& NOMEFILE);
   // "Elimina doppioni": thins the left list to one copy of each word.
   void B_Elimina_doppioniClick();
   // "Conta ripetizioni": counts every left word in the middle list.
