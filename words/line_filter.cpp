@@ -2,7 +2,30 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace contaparole {
+
+namespace {
+
+// A bit for each of the 16 bytes at p that is not one of a-z.  SSE2, which
+// every x86-64 has; elsewhere byte by byte.
+unsigned notLowercase16(const unsigned char* p) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // a-z moved to -128..-103: one signed comparison finds everything else.
+  const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(moved, _mm_set1_epi8(-128 + 25))));
+#else
+  unsigned bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] < 'a' || p[i] > 'z') << i;
+  return bits;
+#endif
+}
+
+}  // namespace
 
 TLineFilter::TLineFilter() {
   for (const char c : CARATTERI_VALIDI) {
@@ -63,8 +86,9 @@ const unsigned char* TLineFilter::slowLine(const unsigned char* p, const unsigne
 void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   dropHandedWords();
   if (ended_ || size == 0) return;
-  // Every line end takes a byte of the block; every kept byte takes one.
-  if (buffer_.size() < lineEnd_ + size + 8) buffer_.resize(lineEnd_ + size + 8);
+  // Every line end takes a byte of the block; every kept byte takes one; a
+  // copy of 16 bytes may write 16 past the last.
+  if (buffer_.size() < lineEnd_ + size + 16) buffer_.resize(lineEnd_ + size + 16);
   if (ends_.size() < size) ends_.resize(size);
 
   const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -80,10 +104,30 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
     const unsigned char* const stop = lf ? lf : end;
     // A CR right before the LF is part of the line end, not of the line.
     const unsigned char* const body = lf && lf > p && lf[-1] == '\r' ? lf - 1 : stop;
-    // Every byte is written; only a kept one moves the end on.
+    // Runs of plain lowercase letters, the bulk of a word file, are copied
+    // 16 bytes at a time.  Every other byte is written; only a kept one
+    // moves the end on.
     const std::size_t lineStart = w;
     unsigned char seen = 0;
-    for (const unsigned char* q = p; q < body; ++q) {
+    const unsigned char* q = p;
+    while (body - q >= 16) {
+      const unsigned notLower = notLowercase16(q);
+      if (notLower != 0) break;
+      std::memcpy(out + w, q, 16);
+      w += 16;
+      q += 16;
+    }
+    // A shorter rest is tested 16 bytes at a time too, as long as those lie
+    // inside the block; the bytes past the line are written but not kept.
+    if (q < body && body - q < 16 && end - q >= 16) {
+      const std::size_t rest = static_cast<std::size_t>(body - q);
+      if ((notLowercase16(q) & ((1u << rest) - 1)) == 0) {
+        std::memcpy(out + w, q, 16);
+        w += rest;
+        q = body;
+      }
+    }
+    for (; q < body; ++q) {
       const unsigned char c = class_[*q];
       out[w] = static_cast<char>(*q);
       w += c & kKept;

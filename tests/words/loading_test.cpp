@@ -53,6 +53,11 @@ const LineCase kLineCases[] = {
     {"NUL belongs to its line", std::string("a\0b\n", 4), {"ab"}},
     {"UTF-8 BOM vanishes", "\xEF\xBB\xBF" "ciao\n", {"ciao"}},
     {"Latin-1 keeps its stray bytes", "citt\xE0 \xA0\xA8\xA9\xAC\xB2\xB9\xC3\n", {"citt\xA0\xA8\xA9\xAC\xB2\xB9\xC3"}},
+    {"letters by sixteens, then the rest by bytes", "abcdefghijklmnopqrstuvwxyzabcdefGhij\r\nabcdefghijklmnop\rx\n",
+     {"abcdefghijklmnopqrstuvwxyzabcdefhij", "abcdefghijklmnop", "x"}},
+    {"a capital after a run of 17 letters", std::string(17, 'a') + "B" + std::string(31, 'b') + "\n",
+     {std::string(17, 'a') + std::string(31, 'b')}},
+    {"a run of letters up to byte 26", "abcdefghijklmnopqr\x1A" "stu\n", {"abcdefghijklmnopqr"}},
     {"UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0d\0", 14), {"ab", "", "cd"}},
 };
 
