@@ -4,7 +4,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -200,9 +199,8 @@ void TForm1::requestCommand(void (TWordCommands::*command)()) {
 
 void TForm1::OpenFiles(const QStringList& paths) {
   for (const QString& path : paths) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    runner_->Request([this, absolute] {
-      OpenDialog1->SetFileName(absolute);
+    runner_->Request([this, path] {
+      OpenDialog1->SetFileName(path);  // made absolute there
       commands_.LoadFile(OpenDialogFileName());
     });
   }

@@ -57,36 +57,30 @@ class CloseTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Also during a load: Qt ignores a close of a window that a modal box
+  // blocks, and the progress box of an endless load must not keep the
+  // program from ending.
+  void closingTheWindowEndsTheProgramWithCodeZero_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("shownFirst");  // the title of the window to wait for
+    QTest::newRow("idle") << QStringList{} << QByteArray("Form1");
+    // The progress box is captioned with the program's name.
+    QTest::newRow("during a load") << QStringList{"/dev/zero"} << QByteArray("contaparole");
+  }
   void closingTheWindowEndsTheProgramWithCodeZero() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, shownFirst);
     QProcess program;
-    program.start(QStringLiteral(CONTAPAROLE_PROGRAM), {});
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CONTAPAROLE_PROGRAM), arguments);
     QVERIFY(program.waitForStarted());
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
                                                                             &xcb_disconnect);
     QVERIFY(!xcb_connection_has_error(connection.get()));
-    xcb_window_t window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = findWindow(connection.get(), "Form1")) != 0, 20000);
-    askToClose(connection.get(), window);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-  }
-
-  // Qt ignores a close of a window that a modal box blocks; the progress box
-  // of a load must not keep the program from ending.
-  void closingDuringALoadStopsItAndEndsTheProgramWithCodeZero() {
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CONTAPAROLE_LOAD_HELPER), {QStringLiteral("/dev/zero")});
-    QVERIFY(program.waitForStarted());
-    QByteArray told;
-    QTRY_VERIFY_WITH_TIMEOUT((told += program.readAllStandardOutput()).contains("progress box up"), 20000);
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
-                                                                            &xcb_disconnect);
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(connection.get(), shownFirst.constData()) != 0, 20000);
     const xcb_window_t window = findWindow(connection.get(), "Form1");
     QVERIFY(window != 0);
     askToClose(connection.get(), window);
-    // An endless source: only the close can end it.
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -16,6 +16,14 @@ QProcessEnvironment WithoutDisplay() {
   return environment;
 }
 
+// Runs the program to its end with no display of any kind.
+void RunWithoutDisplay(QProcess& program, const QStringList& arguments) {
+  program.setProcessEnvironment(WithoutDisplay());
+  program.start(QStringLiteral(CONTAPAROLE_PROGRAM), arguments);
+  QVERIFY(program.waitForFinished(20000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+}
+
 }  // namespace
 
 class StartUpTest : public QObject {
@@ -37,10 +45,7 @@ class StartUpTest : public QObject {
     QFETCH(QStringList, arguments);
     QFETCH(QString, printed);
     QProcess program;
-    program.setProcessEnvironment(WithoutDisplay());
-    program.start(QStringLiteral(CONTAPAROLE_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    RunWithoutDisplay(program, arguments);
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
     QCOMPARE(program.exitCode(), 0);
@@ -56,10 +61,7 @@ class StartUpTest : public QObject {
   void anUnknownOptionPrintsTheUsageOnStderrAndEndsWithTwo() {
     QFETCH(QStringList, arguments);
     QProcess program;
-    program.setProcessEnvironment(WithoutDisplay());
-    program.start(QStringLiteral(CONTAPAROLE_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    RunWithoutDisplay(program, arguments);
     QCOMPARE(program.exitCode(), 2);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
