@@ -150,6 +150,24 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   lineEnd_ = w;
 }
 
+void TLineFilter::Reserve(std::size_t blockSize) {
+  if (buffer_.size() < kOpenLineRoom + blockSize + 16) buffer_.resize(kOpenLineRoom + blockSize + 16);
+  if (ends_.size() < blockSize) ends_.resize(blockSize);
+}
+
+void TLineFilter::ContinueFrom(const TLineFilter& previous) {
+  const std::size_t open = previous.lineEnd_ - previous.lineBegin_;
+  if (buffer_.size() < open) buffer_.resize(open);
+  if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
+  words_ = 0;
+  lineBegin_ = 0;
+  lineEnd_ = open;
+  lineHigh_ = previous.lineHigh_;
+  lineOpen_ = previous.lineOpen_;
+  afterCr_ = previous.afterCr_;
+  ended_ = previous.ended_;
+}
+
 void TLineFilter::FinishBlock() {
   dropHandedWords();
   if (lineOpen_ && !ended_) emit(lineEnd_);

@@ -64,6 +64,18 @@ class TLineFilter {
   // True once byte 26 or Finish has ended the data; later bytes are ignored.
   bool Ended() const { return ended_; }
 
+  // Room for blocks of up to `blockSize` bytes after an open line of up to
+  // kOpenLineRoom, so that feeding them allocates nothing more.
+  void Reserve(std::size_t blockSize);
+  static constexpr std::size_t kOpenLineRoom = 4096;
+
+  // Goes on where `previous` stopped, as if the blocks fed to it had been fed
+  // to this filter: takes its open line and its state and drops its own.
+  // `previous` is only read, so its words may be read meanwhile: two filters
+  // fed in turn let one block be filtered while the last one's words are
+  // handed on.  Costs: O(length of the open line).
+  void ContinueFrom(const TLineFilter& previous);
+
  private:
   static constexpr std::uint64_t kHighFlag = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kEndMask = kHighFlag - 1;
