@@ -1,14 +1,13 @@
 #include "read_ahead.h"
 
+#include <pthread.h>
+
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "line_filter.h"
@@ -41,20 +40,31 @@ class TReader {
   }
   // Stops the thread and waits for it, on every way out.
   ~TReader() {
-    if (!thread_.joinable()) return;
+    if (!started_) return;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
     changed_.notify_one();
-    thread_.join();
+    ::pthread_join(thread_, nullptr);
     AddRoadPhases(phases_);
   }
   TReader(const TReader&) = delete;
   TReader& operator=(const TReader&) = delete;
 
-  // Throws std::system_error when no thread can be started.
-  void Start() { thread_ = std::thread([this] { run(); }); }
+  // False when no thread can be started.  A POSIX thread rather than a
+  // std::thread: std::thread frees its start state on the new thread, and
+  // the first free there gives the thread a malloc arena of its own (64 MB
+  // of address space); the thread also needs far less than the usual 8 MB
+  // of stack.  Both would count against a limit on the address space.
+  bool Start() {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    ::pthread_attr_setstacksize(&attributes, kStackBytes);
+    started_ = ::pthread_create(&thread_, &attributes, &TReader::runThread, this) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return started_;
+  }
 
   // Waits up to kWaitMs for block n; false when it has not come.
   bool WaitFor(std::uint64_t n) {
@@ -74,6 +84,14 @@ class TReader {
   }
 
  private:
+  static constexpr std::size_t kStackBytes = 512 << 10;
+
+  static void* runThread(void* reader) {
+    static_cast<TReader*>(reader)->run();
+    return nullptr;
+  }
+
+  // Allocates nothing unless a line outgrows its filter's room.
   void run() {
     TLoadProgress progress = progress_;
     for (std::uint64_t n = 0;; ++n) {
@@ -148,7 +166,8 @@ class TReader {
   std::uint64_t produced_ = 0;
   std::uint64_t consumed_ = 0;
   bool stop_ = false;
-  std::thread thread_;  // last: it goes first, before what it uses
+  bool started_ = false;
+  pthread_t thread_{};
 };
 
 }  // namespace
@@ -156,11 +175,7 @@ class TReader {
 bool ReadBlocksAhead(const TWordSource& source, TLoadProgress& progress,
                      const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell) {
   TReader reader(source, progress, gRoadPhases != nullptr);
-  try {
-    reader.Start();
-  } catch (const std::system_error&) {
-    return false;
-  }
+  if (!reader.Start()) return false;
   for (std::uint64_t n = 0;; ++n) {
     for (;;) {
       bool came;

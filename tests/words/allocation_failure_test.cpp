@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "failing_new.h"
+#include "both_ways.h"
 #include "fake_form.h"
 #include "line_filter.h"
 #include "temp_file.h"
@@ -20,8 +21,7 @@ using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 // allocations are made before it starts except for lines longer than its room.
 class AllocationFailureLoadTest : public ::testing::TestWithParam<TReadAhead> {};
 
-INSTANTIATE_TEST_SUITE_P(, AllocationFailureLoadTest, ::testing::Values(TReadAhead::Never, TReadAhead::Always),
-                         [](const auto& info) { return info.param == TReadAhead::Never ? "Inline" : "Ahead"; });
+INSTANTIATE_TEST_SUITE_P(, AllocationFailureLoadTest, BothWays(), BothWaysName);
 
 TEST_P(AllocationFailureLoadTest, ALoadGivesBothListsTheWordsOrNeither) {
   TTempDir dir;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "both_ways.h"
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "line_filter.h"
@@ -180,8 +181,7 @@ TEST(LoadingTest, MessagesFollowTheCode) {
 // Loads a file on the calling thread alone, and with a reader thread ahead.
 class LoadingBothWaysTest : public ::testing::TestWithParam<TReadAhead> {};
 
-INSTANTIATE_TEST_SUITE_P(, LoadingBothWaysTest, ::testing::Values(TReadAhead::Never, TReadAhead::Always),
-                         [](const auto& info) { return info.param == TReadAhead::Never ? "Inline" : "Ahead"; });
+INSTANTIATE_TEST_SUITE_P(, LoadingBothWaysTest, BothWays(), BothWaysName);
 
 int threadsOfThisProcess() {
   int count = 0;
@@ -266,7 +266,14 @@ TEST_P(LoadingBothWaysTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   // with the program's first thread.  A reader left behind would show below.
   const int threads = threadsOfThisProcess();
   form.window.progress.clear();
+  int threadsWhileLoading = 0;
+  form.window.goOn = [&](const TLoadProgress&) {
+    threadsWhileLoading = std::max(threadsWhileLoading, threadsOfThisProcess());
+    return true;
+  };
   form.Open(file);
+  // A reader thread while the hook was told, when there is one.
+  EXPECT_EQ(threadsWhileLoading, threads + (GetParam() == TReadAhead::Always));
   const std::vector<TLoadProgress>& told = form.window.progress;
   ASSERT_GE(told.size(), 4u);  // before the first read and after every block
   EXPECT_EQ(told.front().bytesRead, 0u);

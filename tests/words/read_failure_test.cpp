@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "both_ways.h"
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "temp_file.h"
@@ -51,8 +52,7 @@ int openDescriptors() {
 // The reads fail on the calling thread, and on a reader thread ahead of it.
 class ReadFailureTest : public ::testing::TestWithParam<TReadAhead> {};
 
-INSTANTIATE_TEST_SUITE_P(, ReadFailureTest, ::testing::Values(TReadAhead::Never, TReadAhead::Always),
-                         [](const auto& info) { return info.param == TReadAhead::Never ? "Inline" : "Ahead"; });
+INSTANTIATE_TEST_SUITE_P(, ReadFailureTest, BothWays(), BothWaysName);
 
 std::string numberedLines(int count) {
   std::string lines;
