@@ -19,7 +19,8 @@ class TLineFilter;
 // throws is thrown here after the blocks read before it.
 // Returns false, having read nothing, when no thread can be started.
 // Memory: two filters (each 8 bytes per byte of a block for its line ends,
-// 2 MiB) and one block.
+// 2 MiB, and the block's kept bytes), one block and the thread's 512 KiB
+// stack: about 2.5 MiB more than the loop on one thread.
 bool ReadBlocksAhead(const TWordSource& source, TLoadProgress& progress,
                      const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell);
 
