@@ -158,6 +158,7 @@ void TLineFilter::Reserve(std::size_t blockSize) {
 void TLineFilter::ContinueFrom(const TLineFilter& previous) {
   const std::size_t open = previous.lineEnd_ - previous.lineBegin_;
   if (buffer_.size() < open) buffer_.resize(open);
+  if (ends_.empty()) ends_.resize(1);  // FinishBlock may end the open line next
   if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
   words_ = 0;
   lineBegin_ = 0;
