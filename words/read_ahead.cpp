@@ -35,7 +35,9 @@ class TReader {
   TReader(const TWordSource& source, const TLoadProgress& progress, bool measured)
       : source_(source), progress_(progress), measured_(measured), block_(kBlockSize) {
     // Allocated here, so that the thread allocates only for lines longer
-    // than a block's room.
+    // than a block's room.  Filtering on one thread touches these pages in
+    // its first block.
+    const TRoadPhaseScope phase(TRoadPhase::Filter);
     for (TLineFilter& filter : filters_) filter.Reserve(kBlockSize);
   }
   // Stops the thread and waits for it, on every way out.
