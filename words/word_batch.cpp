@@ -79,7 +79,6 @@ void TWordBatch::Reserve(std::uint64_t bytes) {
   const std::size_t texts = static_cast<std::size_t>(bytes / 2 + 1);
   try {
     pool_.Reserve(texts, static_cast<std::size_t>(bytes));
-    copies_.reserve(pool_.Size() + texts);
   } catch (const std::bad_alloc&) {
   }
 }
@@ -90,12 +89,8 @@ void TWordBatch::checkWords(std::size_t more) {
     throw std::length_error("A list holds at most 2147483647 words");
 }
 
-void TWordBatch::countIds(const TTextId* ids, std::size_t n) {
-  if (copies_.size() < pool_.Size()) {
-    copies_.reserveMore(pool_.Size() - copies_.size());
-    copies_.resize(pool_.Size());
-  }
-  for (std::size_t i = 0; i < n; ++i) ++copies_[ids[i]];
+TWordBatch::~TWordBatch() {
+  if (counted_) pool_.ClearCopies();
 }
 
 // Stray bytes, and texts that read as a count entry, go the list's own way.
@@ -105,7 +100,8 @@ void TWordBatch::addRare(std::string_view word) {
     ++countEntries_[{item.number, item.text}];
     return;
   }
-  countIds(&item.text, 1);
+  counted_ = true;
+  pool_.AddCopy(item.text);
 }
 
 void TWordBatch::Add(std::string_view word) {
@@ -114,8 +110,8 @@ void TWordBatch::Add(std::string_view word) {
     addRare(word);
     return;
   }
-  const TTextId id = pool_.Intern(word);
-  countIds(&id, 1);
+  counted_ = true;
+  pool_.CountGroup(&word, 1);
 }
 
 void TWordBatch::AddFiltered(const TLineFilter& filter) {
@@ -125,8 +121,8 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
   // Filtered words never start with '['; only those with a byte >= 0x80 can
   // be malformed.
   std::string_view group[TTextPool::kGroup];
-  TTextId ids[TTextPool::kGroup];
   std::size_t inGroup = 0;
+  counted_ = true;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view word = filter.Word(i);
     if (filter.HasHighBytes(i) && !IsWellFormedUtf8(word)) {
@@ -135,26 +131,24 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
     }
     group[inGroup++] = word;
     if (inGroup == TTextPool::kGroup) {
-      pool_.InternGroup(group, inGroup, ids, /*padded=*/true);
-      countIds(ids, inGroup);
+      pool_.CountGroup(group, inGroup, /*padded=*/true);
       inGroup = 0;
     }
   }
-  pool_.InternGroup(group, inGroup, ids, /*padded=*/true);
-  countIds(ids, inGroup);
+  pool_.CountGroup(group, inGroup, /*padded=*/true);
 }
 
 TSharedEntries TWordBatch::SortedShared() {
   const TRoadPhaseScope phase(TRoadPhase::Sort);
   std::size_t distinct = 0;
-  for (const std::uint32_t c : copies_) distinct += c != 0;
+  for (TTextId id = 0; id < pool_.Size(); ++id) distinct += pool_.Copies(id) != 0;
   TBigArray<Keyed> keyed;
   keyed.reserve(distinct);
-  for (std::size_t id = 0; id < copies_.size(); ++id) {
-    if (copies_[id] != 0)
-      keyed.push_back({CollationKey(pool_.View(static_cast<TTextId>(id))), static_cast<TTextId>(id), copies_[id]});
+  for (TTextId id = 0; id < pool_.Size(); ++id) {
+    if (const std::uint32_t copies = pool_.Copies(id)) keyed.push_back({CollationKey(pool_.View(id)), id, copies});
   }
-  copies_.reset();
+  pool_.ClearCopies();
+  counted_ = false;
   sortByKey(keyed.data(), keyed.size(), 56);
   // Equal keys tell nothing: the texts decide.
   for (std::size_t from = 0; from < keyed.size();) {

@@ -23,12 +23,16 @@ namespace {
 
 using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
-// Texts that a slot holding 8 bytes and a length could confuse: NUL bytes,
-// lengths around 8, long texts with one head, accents.
+// Texts that a slot holding a length and part of a hash could confuse: NUL
+// bytes, lengths around 8 and around 255, long texts with one head, accents.
 Words trickyTexts() {
   Words texts = {"",          std::string("\0", 1), "a",        std::string("a\0", 2),
                  "abcdefg",   "abcdefgh",           "abcdefghi", std::string("abcdefgh\0", 9),
                  "perché",    "perche",             "\xC3\xA8"};
+  for (const std::size_t n : {254, 255, 256, 300, 70000}) {
+    texts.push_back(std::string(n, 'x'));
+    texts.push_back(std::string(n - 1, 'x') + 'y');
+  }
   for (int i = 0; i < 3000; ++i) {
     texts.push_back("precipitevol" + std::to_string(i));  // one head, many texts
     texts.push_back(std::to_string(i));
@@ -40,7 +44,9 @@ TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
   const Words texts = trickyTexts();
   TTextPool pool;
   std::vector<TTextId> first(texts.size());
-  // Singles and groups in turn, so the table grows under both.
+  std::vector<std::uint32_t> copies(texts.size(), 0);
+  // Singles and counted groups in turn, so the table grows under both.  The
+  // texts are all different, so a group's new texts take the next ids.
   for (std::size_t i = 0; i < texts.size();) {
     if (i % 2 == 0) {
       first[i] = pool.Intern(texts[i]);
@@ -48,13 +54,20 @@ TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
       continue;
     }
     std::string_view group[TTextPool::kGroup];
-    const std::size_t n = std::min(TTextPool::kGroup, texts.size() - i);
-    for (std::size_t k = 0; k < n; ++k) group[k] = texts[i + k];
-    pool.InternGroup(group, n, &first[i]);
+    const std::size_t n = std::min(TTextPool::kGroup - i % 7, texts.size() - i);
+    for (std::size_t k = 0; k < n; ++k) {
+      group[k] = texts[i + k];
+      first[i + k] = static_cast<TTextId>(pool.Size() + k);
+      copies[i + k] = 1;
+    }
+    pool.CountGroup(group, n);
     i += n;
   }
   ASSERT_EQ(pool.Size(), texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
+    EXPECT_EQ(pool.Copies(first[i]), copies[i]) << i;
+  }
 
   for (const bool released : {false, true}) {
     if (released) pool.ReleaseTable();
@@ -62,6 +75,8 @@ TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
       ASSERT_EQ(pool.Intern(texts[i]), first[i]) << "text " << i << (released ? ", table rebuilt" : "");
     EXPECT_EQ(pool.Size(), texts.size());
   }
+  pool.ClearCopies();
+  for (const TTextId id : first) ASSERT_EQ(pool.Copies(id), 0u);
 }
 
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
