@@ -52,7 +52,7 @@ void TTextPool::Truncate(std::size_t size) {
   arena_.shrinkTo(arena_.size() + 8);  // the room sameText reads past the last text
 }
 
-TTextPool::Probe TTextPool::probeOf(std::string_view text, bool padded) {
+std::uint64_t TTextPool::HashText(std::string_view text, bool padded) {
   const char* const p = text.data();
   const std::size_t n = text.size();
   std::uint64_t h = (load8(p, n, padded) ^ n) * kMul;
@@ -62,11 +62,14 @@ TTextPool::Probe TTextPool::probeOf(std::string_view text, bool padded) {
   }
   h ^= h >> 31;
   h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
+  return h ^ h >> 32;
+}
+
+TTextPool::Probe TTextPool::probeOf(std::string_view text, std::uint64_t hash) {
   // The home slot takes the top bits; the key takes bits below them.
-  const std::uint64_t key = (h >> 8 & 0xFFFF) << kOffsetBits |
-                            std::uint64_t{std::min<std::size_t>(n, kLongText)} << (kOffsetBits + 16);
-  return {h, key};
+  const std::uint64_t key = (hash >> 8 & 0xFFFF) << kOffsetBits |
+                            std::uint64_t{std::min<std::size_t>(text.size(), kLongText)} << (kOffsetBits + 16);
+  return {hash, key};
 }
 
 // Whether the record at `record`, whose key matches, holds `text`.
@@ -144,7 +147,7 @@ void TTextPool::growTable(std::size_t more) {
   for (std::size_t first = 0; first < Size(); first += kGroup) {
     const std::size_t count = std::min(kGroup, Size() - first);
     for (std::size_t k = 0; k < count; ++k) {
-      probes[k] = probeOf(View(static_cast<TTextId>(first + k)), false);
+      probes[k] = probeOf(View(static_cast<TTextId>(first + k)));
       __builtin_prefetch(&slots_[home(probes[k])], 1);
     }
     for (std::size_t k = 0; k < count; ++k) {
@@ -194,7 +197,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot) 
 
 TTextId TTextPool::Intern(std::string_view text) {
   growTable(1);  // before the look-up, so that its free slot stays free
-  const Probe p = probeOf(text, false);
+  const Probe p = probeOf(text, HashText(text, false));
   bool found;
   const std::size_t slot = lookUp(text, p, false, found);
   return found ? idAt((slots_[slot] & kOffsetMask) - 1) : add(text, p, slot);
@@ -207,7 +210,7 @@ void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, boo
   // Three passes, so that each waits for memory that the one before asked
   // for: the home slots, then the records they name, then the counting.
   for (std::size_t i = 0; i < count; ++i) {
-    probes[i] = probeOf(texts[i], padded);
+    probes[i] = probeOf(texts[i], HashText(texts[i], padded));
     __builtin_prefetch(&slots_[home(probes[i])]);
   }
   for (std::size_t i = 0; i < count; ++i) prefetchRecord(probes[i]);

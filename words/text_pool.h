@@ -42,6 +42,10 @@ class TTextPool {
 
   // The id of a well-formed UTF-8 text, adding it when new.
   TTextId Intern(std::string_view text);
+  // The hash the table places a text by.  With `padded`, 8 readable bytes
+  // after the end of the text.
+  static std::uint64_t HashText(std::string_view text, bool padded);
+
   // Interns each text and adds one copy to it.  The look-ups of a group
   // overlap instead of waiting one after the other.
   // Expects: well-formed texts, at most kGroup of them; with `padded`, 8
@@ -102,7 +106,8 @@ class TTextPool {
     std::uint64_t hash;
     std::uint64_t key;  // the slot's bits above the offset
   };
-  static Probe probeOf(std::string_view text, bool padded);
+  static Probe probeOf(std::string_view text, std::uint64_t hash);
+  static Probe probeOf(std::string_view text) { return probeOf(text, HashText(text, false)); }
   std::size_t home(const Probe& p) const { return static_cast<std::size_t>(p.hash >> shift_); }
   bool sameText(std::uint64_t record, std::string_view text, bool padded) const;
   std::size_t lookUp(std::string_view text, const Probe& p, bool padded, bool& found) const;

@@ -20,7 +20,8 @@ class TLineFilter;
 // their texts.  SortedShared orders the distinct texts once: by a 64-bit
 // collation key with a radix sort, then by CompareTexts within a run of equal
 // keys, and sets the pool's copies back to 0 (as does the destructor when a
-// load ends early).
+// load ends early).  With many distinct texts the keys are made, and the
+// buckets of the first radix pass sorted, on two threads (RunOnBothCores).
 // Costs: Add O(length) expected; SortedShared O(texts of the pool) plus the
 // runs of equal keys.  Memory: 16 bytes per distinct text while sorting.
 class TWordBatch {

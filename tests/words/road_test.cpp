@@ -138,13 +138,15 @@ TEST(WordBatchTest, SortsAndCountsLikeThePlainModelByEitherWayIn) {
     for (const auto& w : words) batch.Add(w);
     EXPECT_EQ(sortedOf(batch, pool), model(words));
   }
-  // Through the filter, as a load takes them.
-  {
-    const Words words = randomWords(rng, 20000, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
+  // Through the filter, as a load takes them: a small load, then one with
+  // enough distinct texts to be keyed and sorted on two threads, into a pool
+  // that already holds texts of the first.
+  TTextPool pool;
+  for (const int count : {20000, 150000}) {
+    const Words words = randomWords(rng, count, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
                                                  "\xA9", "aaaaaaaa", "z", "qu"});
     std::string file;
     for (const auto& w : words) file += w + "\n";
-    TTextPool pool;
     TWordBatch batch(pool);
     batch.Reserve(file.size());
     TLineFilter filter;
@@ -154,8 +156,9 @@ TEST(WordBatchTest, SortsAndCountsLikeThePlainModelByEitherWayIn) {
     }
     filter.FinishBlock();
     batch.AddFiltered(filter);
-    EXPECT_EQ(sortedOf(batch, pool), model(words));
+    EXPECT_EQ(sortedOf(batch, pool), model(words)) << count << " words";
   }
+  EXPECT_GT(pool.Size(), std::size_t{1} << 15);
 }
 
 TEST(SharedEntriesTest, ListsLoadedTogetherChangeApart) {
