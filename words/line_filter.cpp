@@ -1,5 +1,6 @@
 #include "line_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -27,7 +28,7 @@ unsigned notLowercase16(const unsigned char* p) {
 
 }  // namespace
 
-TLineFilter::TLineFilter() {
+TLineFilter::TLineFilter(THash hash) : hash_(hash) {
   for (const char c : CARATTERI_VALIDI) {
     const auto b = static_cast<unsigned char>(c);
     class_[b] = b >= 0x80 ? kKept | kHigh : kKept;
@@ -43,6 +44,12 @@ void TLineFilter::dropHandedWords() {
   lineEnd_ -= lineBegin_;
   lineBegin_ = 0;
   words_ = 0;
+}
+
+void TLineFilter::hashWords() {
+  if (!hash_) return;
+  if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
+  for (std::size_t i = 0; i < words_; ++i) hashes_[i] = hash_(Word(i), true);
 }
 
 void TLineFilter::emit(std::size_t end) {
@@ -148,12 +155,14 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
     p = lf + 1;
   }
   lineEnd_ = w;
+  hashWords();
 }
 
 void TLineFilter::FinishBlock() {
   dropHandedWords();
   if (lineOpen_ && !ended_) emit(lineEnd_);
   ended_ = true;
+  hashWords();
 }
 
 }  // namespace contaparole

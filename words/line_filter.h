@@ -31,7 +31,12 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // and 8 bytes per line end in the largest block fed.
 class TLineFilter {
  public:
-  TLineFilter();
+  // A hash of a word; `padded` says that 8 bytes after its end may be read.
+  using THash = std::uint64_t (*)(std::string_view word, bool padded);
+
+  // With `hash`, every word completed is hashed as well, while its bytes are
+  // at hand, so that whichever thread filters does that work too.
+  explicit TLineFilter(THash hash = nullptr);
 
   // Filters a block.  Afterwards WordCount and Word tell the lines it
   // completed, until the next FeedBlock or FinishBlock.
@@ -46,6 +51,9 @@ class TLineFilter {
   // False when word i is plain ASCII; true when it holds a byte >= 0x80 and
   // so may need repair.  At least 8 bytes after every word may be read.
   bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
+  // The hash of word i, when the filter was given a hash function.
+  bool Hashed() const { return hash_ != nullptr; }
+  std::uint64_t WordHash(std::size_t i) const { return hashes_[i]; }
 
   // Calls onWord(std::string_view) for every line completed inside the block.
   template <class OnWord>
@@ -71,6 +79,7 @@ class TLineFilter {
   enum : unsigned char { kKept = 1, kSpecial = 2, kHigh = 4 };
 
   void dropHandedWords();
+  void hashWords();
   void emit(std::size_t end);
   const unsigned char* slowLine(const unsigned char* p, const unsigned char* stop,
                                 const unsigned char* end, std::size_t& w);
@@ -78,6 +87,8 @@ class TLineFilter {
   std::array<unsigned char, 256> class_{};
   std::vector<char> buffer_;          // the words, then the open line
   std::vector<std::uint64_t> ends_;   // where each word ends, | kHighFlag
+  THash hash_ = nullptr;
+  std::vector<std::uint64_t> hashes_;  // per word, with hash_
   std::size_t words_ = 0;
   std::size_t lineBegin_ = 0;         // where the open line starts
   std::size_t lineEnd_ = 0;           // where its kept bytes end

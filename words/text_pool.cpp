@@ -203,14 +203,16 @@ TTextId TTextPool::Intern(std::string_view text) {
   return found ? idAt((slots_[slot] & kOffsetMask) - 1) : add(text, p, slot);
 }
 
-void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded) {
+void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded,
+                           const std::uint64_t* hashes) {
   assert(count <= kGroup && "a group fills a fixed array");
   Probe probes[kGroup];
   growTable(count);  // no rebuild inside the group
   // Three passes, so that each waits for memory that the one before asked
   // for: the home slots, then the records they name, then the counting.
   for (std::size_t i = 0; i < count; ++i) {
-    probes[i] = probeOf(texts[i], HashText(texts[i], padded));
+    assert(!hashes || hashes[i] == HashText(texts[i], padded));
+    probes[i] = probeOf(texts[i], hashes ? hashes[i] : HashText(texts[i], padded));
     __builtin_prefetch(&slots_[home(probes[i])]);
   }
   for (std::size_t i = 0; i < count; ++i) prefetchRecord(probes[i]);

@@ -49,9 +49,11 @@ class TTextPool {
   // Interns each text and adds one copy to it.  The look-ups of a group
   // overlap instead of waiting one after the other.
   // Expects: well-formed texts, at most kGroup of them; with `padded`, 8
-  // readable bytes after the end of each.
+  // readable bytes after the end of each; `hashes`, when given, their
+  // HashText.
   static constexpr std::size_t kGroup = 128;
-  void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false);
+  void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false,
+                  const std::uint64_t* hashes = nullptr);
   void AddCopy(TTextId id) { setCopies(id, Copies(id) + 1); }
   std::uint32_t Copies(TTextId id) const {
     std::uint32_t copies;

@@ -166,8 +166,11 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
   const std::size_t n = filter.WordCount();
   checkWords(n);
   // Filtered words never start with '['; only those with a byte >= 0x80 can
-  // be malformed.
+  // be malformed.  The hashes come from the filter when it made them (the
+  // pool's own, as the filter was built with TTextPool::HashText).
   std::string_view group[TTextPool::kGroup];
+  std::uint64_t hashes[TTextPool::kGroup];
+  const bool hashed = filter.Hashed();
   std::size_t inGroup = 0;
   counted_ = true;
   for (std::size_t i = 0; i < n; ++i) {
@@ -176,13 +179,14 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
       addRare(word);
       continue;
     }
+    if (hashed) hashes[inGroup] = filter.WordHash(i);
     group[inGroup++] = word;
     if (inGroup == TTextPool::kGroup) {
-      pool_.CountGroup(group, inGroup, /*padded=*/true);
+      pool_.CountGroup(group, inGroup, /*padded=*/true, hashed ? hashes : nullptr);
       inGroup = 0;
     }
   }
-  pool_.CountGroup(group, inGroup, /*padded=*/true);
+  pool_.CountGroup(group, inGroup, /*padded=*/true, hashed ? hashes : nullptr);
 }
 
 TSharedEntries TWordBatch::SortedShared() {

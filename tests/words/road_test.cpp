@@ -140,16 +140,17 @@ TEST(WordBatchTest, SortsAndCountsLikeThePlainModelByEitherWayIn) {
   }
   // Through the filter, as a load takes them: a small load, then one with
   // enough distinct texts to be keyed and sorted on two threads, into a pool
-  // that already holds texts of the first.
+  // that already holds texts of the first, with the filter hashing the words.
   TTextPool pool;
   for (const int count : {20000, 150000}) {
+    const bool hashing = count > 20000;
     const Words words = randomWords(rng, count, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
                                                  "\xA9", "aaaaaaaa", "z", "qu"});
     std::string file;
     for (const auto& w : words) file += w + "\n";
     TWordBatch batch(pool);
     batch.Reserve(file.size());
-    TLineFilter filter;
+    TLineFilter filter(hashing ? &TTextPool::HashText : nullptr);
     for (std::size_t at = 0; at < file.size(); at += 4096) {
       filter.FeedBlock(file.data() + at, std::min<std::size_t>(4096, file.size() - at));
       batch.AddFiltered(filter);
