@@ -22,10 +22,12 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // counts; a terminator at the very end adds no empty line.  The first byte 26
 // ends the data.  Feed the blocks in order, then call Finish once.
 //
-// A block is split at its LFs with memchr; runs of a-z are copied 16 bytes
-// at a time (SSE2), the other bytes through a byte table without a branch
-// per byte, and only a line that holds a CR or byte 26 goes through the
-// byte-by-byte rules.  The words of a block lie one
+// Where the CPU has AVX-512 VBMI2, a block is taken 64 bytes at a time for
+// as long as its bytes hold no lone CR and no byte 26: one compress keeps the
+// valid bytes and the LFs give the word ends.  Elsewhere a block is split at
+// its LFs with memchr; runs of a-z are copied 16 bytes at a time (SSE2), the
+// other bytes through a byte table without a branch per byte, and only a
+// line that holds a CR or byte 26 goes through the byte-by-byte rules.  The words of a block lie one
 // after the other in one buffer, so handing them on costs no allocation.
 // Costs: O(bytes) per block; memory: the open line, the block's kept bytes
 // and 8 bytes per line end in the largest block fed.
@@ -72,6 +74,11 @@ class TLineFilter {
   // True once byte 26 or Finish has ended the data; later bytes are ignored.
   bool Ended() const { return ended_; }
 
+  // Whether whole lines are filtered 64 bytes at a time (AVX-512 with VBMI2,
+  // where the CPU has it).  Tests turn it off to compare both ways.
+  static bool WideLines();
+  static void SetWideLines(bool on);
+
  private:
   static constexpr std::uint64_t kHighFlag = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kEndMask = kHighFlag - 1;
@@ -80,6 +87,7 @@ class TLineFilter {
 
   void dropHandedWords();
   void hashWords();
+  const unsigned char* wideLines(const unsigned char* p, const unsigned char* end, std::size_t& w);
   void emit(std::size_t end);
   const unsigned char* slowLine(const unsigned char* p, const unsigned char* stop,
                                 const unsigned char* end, std::size_t& w);

@@ -101,6 +101,47 @@ TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
   }
 }
 
+// The words and marks of `bytes` fed in blocks of `block` bytes.
+std::vector<std::pair<std::string, bool>> filtered(const std::string& bytes, std::size_t block) {
+  TLineFilter filter;
+  std::vector<std::pair<std::string, bool>> got;
+  const auto take = [&] {
+    for (std::size_t i = 0; i < filter.WordCount(); ++i) got.emplace_back(filter.Word(i), filter.HasHighBytes(i));
+  };
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    filter.FeedBlock(bytes.data() + at, std::min(block, bytes.size() - at));
+    take();
+  }
+  filter.FinishBlock();
+  take();
+  return got;
+}
+
+TEST(LineFilterTest, TakesWholeLinesSixtyFourBytesAtATimeAsItWouldOneByOne) {
+  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 VBMI2";
+  // Mostly letters and line ends, so that many chunks go the wide way; CR
+  // before LF and alone, accents whole and cut, lines longer than a chunk,
+  // and byte 26 late in some files.
+  const std::vector<std::string> pieces = {"a", "casa", "z", "\n", "\n", "\r\n", "\r", "\xC3\xA8", "\xC3",
+                                           "\xA9", "Q", ".", std::string(70, 'x'), "\n\n"};
+  std::mt19937 rng(17);
+  for (int file = 0; file < 40; ++file) {
+    std::string bytes;
+    while (bytes.size() < 3000) {
+      const std::size_t piece = rng() % (pieces.size() * 4);
+      bytes += piece < pieces.size() ? pieces[piece] : std::string(1, static_cast<char>('a' + piece % 26));
+    }
+    if (file % 4 == 3) bytes.insert(bytes.size() - rng() % 200, 1, '\x1A');
+    for (const std::size_t block : {std::size_t{64}, std::size_t{65}, std::size_t{127}, std::size_t{4096}}) {
+      const auto wide = filtered(bytes, block);
+      TLineFilter::SetWideLines(false);
+      const auto narrow = filtered(bytes, block);
+      TLineFilter::SetWideLines(true);
+      ASSERT_EQ(wide, narrow) << "file " << file << ", blocks of " << block;
+    }
+  }
+}
+
 // Words over pieces that collate in every way the key can tie on: accents,
 // stray bytes, shared heads longer than the key.
 Words randomWords(std::mt19937& rng, int count, const Words& pieces) {
