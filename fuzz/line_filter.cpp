@@ -1,8 +1,9 @@
 // Input: byte 0 (mod 8) tells how many of the following bytes are block
 // lengths (1 + value, used in turn); the rest is the file.  No lengths means
 // one byte at a time.  The words must be the same however the file is cut,
-// also when two filters take the blocks in turn, and must follow the line
-// rules of a plain model.
+// and must follow the line rules of a plain model; the words and their marks
+// must be the same with lines taken 64 bytes at a time and one by one, and
+// when two filters take the blocks in turn.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,18 +44,27 @@ Words ModelWords(std::string_view data) {
   return words;
 }
 
-Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& blocks) {
+Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& blocks,
+                     std::vector<bool>* marks = nullptr) {
   Words words;
   TLineFilter filter;
   const auto onWord = [&](std::string_view w) { words.emplace_back(w); };
+  const auto take = [&] {
+    for (std::size_t i = 0; i < filter.WordCount(); ++i) {
+      words.emplace_back(filter.Word(i));
+      if (marks) marks->push_back(filter.HasHighBytes(i));
+    }
+  };
   std::size_t at = 0;
   for (std::size_t k = 0; at < data.size(); ++k) {
     const std::size_t size = std::min(blocks[k % blocks.size()], data.size() - at);
-    filter.Feed(data.data() + at, size, onWord);
+    filter.FeedBlock(data.data() + at, size);
+    take();
     filter.Feed(data.data() + at + size, 0, onWord);  // an empty read changes nothing
     at += size;
   }
-  filter.Finish(onWord);
+  filter.FinishBlock();
+  take();
   FUZZ_CHECK(filter.Ended(), "Finish ends the data");
   return words;
 }
@@ -97,14 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   const Words whole = FilterInBlocks(data, {data.size() + 1});
   FUZZ_CHECK(whole == ModelWords(data), "words of the whole file differ from the line rules");
-  FUZZ_CHECK(FilterInBlocks(data, blocks) == whole, "words depend on how the file is cut");
-  const auto highBytes = [](const std::string& w) {
-    return std::any_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  };
+  std::vector<bool> marks;
+  FUZZ_CHECK(FilterInBlocks(data, blocks, &marks) == whole, "words depend on how the file is cut");
   const auto inTurns = FilterInTurns(data, blocks);
   bool same = inTurns.size() == whole.size();
   for (std::size_t i = 0; same && i < whole.size(); ++i)
-    same = inTurns[i].first == whole[i] && inTurns[i].second == highBytes(whole[i]);
+    same = inTurns[i].first == whole[i] && inTurns[i].second == marks[i];
   FUZZ_CHECK(same, "two filters fed in turn differ from one");
+  if (TLineFilter::WideLines()) {
+    TLineFilter::SetWideLines(false);
+    std::vector<bool> narrowMarks;
+    const Words narrow = FilterInBlocks(data, blocks, &narrowMarks);
+    TLineFilter::SetWideLines(true);
+    FUZZ_CHECK(narrow == whole && narrowMarks == marks, "lines 64 bytes at a time differ from one by one");
+  }
   return 0;
 }

@@ -1,9 +1,16 @@
 #include "line_filter.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include <atomic>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CONTAPAROLE_WIDE_LINES 1
 #endif
 
 namespace contaparole {
@@ -25,9 +32,93 @@ unsigned notLowercase16(const unsigned char* p) {
 #endif
 }
 
+bool CpuHasWideLines() {
+#if defined(CONTAPAROLE_WIDE_LINES)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+std::atomic<bool> gWideLines{CpuHasWideLines()};
+
 }  // namespace
 
-TLineFilter::TLineFilter() {
+bool TLineFilter::WideLines() { return gWideLines.load(std::memory_order_relaxed); }
+
+void TLineFilter::SetWideLines(bool on) {
+  gWideLines.store(on && CpuHasWideLines(), std::memory_order_relaxed);
+}
+
+#if defined(CONTAPAROLE_WIDE_LINES)
+#define CONTAPAROLE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+
+namespace {
+
+// A bit for each of the 64 bytes that is `byte`.
+CONTAPAROLE_WIDE_TARGET inline std::uint64_t same(__m512i v, int byte) {
+  return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
+}
+
+}  // namespace
+
+// Whole lines from p (a line start), 64 bytes at a time, for as long as a
+// chunk holds no byte 26 and no CR but right before an LF (a CR there is
+// part of the line end and, not being kept, needs nothing).  The chunk's
+// kept bytes are compressed to the output in one go; each LF in it ends a
+// word.  Returns the start of the first line not completed, with w back at
+// its first output byte, for the per-line code to go on from.
+CONTAPAROLE_WIDE_TARGET
+const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsigned char* end,
+                                            std::size_t& w) {
+  char* const out = buffer_.data();
+  const unsigned char* lineIn = p;  // where the line that goes on starts
+  std::size_t lineOut = w;           // and its first output byte
+  bool high = false;                 // whether it keeps a byte >= 0x80 so far
+  while (end - p >= 64) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const std::uint64_t lf = same(v, '\n');
+    const std::uint64_t crBeforeLf = lf >> 1 | (end - p > 64 && p[64] == '\n' ? std::uint64_t{1} << 63 : 0);
+    if ((same(v, 26) | (same(v, '\r') & ~crBeforeLf)) != 0) break;
+    const std::uint64_t lower =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('a')), _mm512_set1_epi8(25));
+    const std::uint64_t highKept = same(v, 0xC3) | same(v, 0xA0) | same(v, 0xA8) | same(v, 0xA9) |
+                                   same(v, 0xAC) | same(v, 0xB2) | same(v, 0xB9);
+    const std::uint64_t kept = lower | highKept;
+    _mm512_storeu_si512(out + w, _mm512_maskz_compress_epi8(kept, v));
+    std::uint64_t done = 0;  // the bits up to the last LF seen
+    for (std::uint64_t ends = lf; ends != 0; ends &= ends - 1) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(ends));
+      const std::uint64_t before = (std::uint64_t{1} << at) - 1;
+      high |= (highKept & before & ~done) != 0;
+      ends_[words_++] = (w + static_cast<std::size_t>(__builtin_popcountll(kept & before))) |
+                        (high ? kHighFlag : 0);
+      high = false;
+      done = before | std::uint64_t{1} << at;
+    }
+    high |= (highKept & ~done) != 0;
+    if (done != 0) {
+      const unsigned keptThrough = static_cast<unsigned>(__builtin_popcountll(kept & done));
+      lineIn = p + (64 - __builtin_clzll(done));
+      lineOut = w + keptThrough;
+    }
+    w += static_cast<std::size_t>(__builtin_popcountll(kept));
+    p += 64;
+  }
+  if (words_ > 0) lineBegin_ = ends_[words_ - 1] & kEndMask;
+  w = lineOut;
+  return lineIn;
+}
+#else
+const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsigned char*, std::size_t&) {
+  return p;
+}
+#endif
+
+TLineFilter::TLineFilter(THash hash) : hash_(hash) {
   for (const char c : CARATTERI_VALIDI) {
     const auto b = static_cast<unsigned char>(c);
     class_[b] = b >= 0x80 ? kKept | kHigh : kKept;
@@ -43,6 +134,12 @@ void TLineFilter::dropHandedWords() {
   lineEnd_ -= lineBegin_;
   lineBegin_ = 0;
   words_ = 0;
+}
+
+void TLineFilter::hashWords() {
+  if (!hash_) return;
+  if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
+  for (std::size_t i = 0; i < words_; ++i) hashes_[i] = hash_(Word(i), true);
 }
 
 void TLineFilter::emit(std::size_t end) {
@@ -87,8 +184,8 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   dropHandedWords();
   if (ended_ || size == 0) return;
   // Every line end takes a byte of the block; every kept byte takes one; a
-  // copy of 16 bytes may write 16 past the last.
-  if (buffer_.size() < lineEnd_ + size + 16) buffer_.resize(lineEnd_ + size + 16);
+  // copy of 16 bytes may write 16 past the last, a compress 64.
+  if (buffer_.size() < lineEnd_ + size + 64) buffer_.resize(lineEnd_ + size + 64);
   if (ends_.size() < size) ends_.resize(size);
 
   const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -99,7 +196,14 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   }
   char* const out = buffer_.data();
   std::size_t w = lineEnd_;
+  const bool wide = WideLines();
+  bool atLineStart = !lineOpen_;
   while (p < end) {
+    if (wide && atLineStart && end - p >= 64) {
+      p = wideLines(p, end, w);
+      if (p == end) break;
+    }
+    atLineStart = true;
     const auto* const lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     const unsigned char* const stop = lf ? lf : end;
     // A CR right before the LF is part of the line end, not of the line.
@@ -148,11 +252,14 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
     p = lf + 1;
   }
   lineEnd_ = w;
+  hashWords();
 }
 
 void TLineFilter::Reserve(std::size_t blockSize) {
-  if (buffer_.size() < kOpenLineRoom + blockSize + 16) buffer_.resize(kOpenLineRoom + blockSize + 16);
+  // What FeedBlock asks: room for a compress of 64 bytes past the last.
+  if (buffer_.size() < kOpenLineRoom + blockSize + 64) buffer_.resize(kOpenLineRoom + blockSize + 64);
   if (ends_.size() < blockSize) ends_.resize(blockSize);
+  if (hash_ && hashes_.size() < blockSize) hashes_.resize(blockSize);
 }
 
 void TLineFilter::ContinueFrom(const TLineFilter& previous) {
@@ -173,6 +280,7 @@ void TLineFilter::FinishBlock() {
   dropHandedWords();
   if (lineOpen_ && !ended_) emit(lineEnd_);
   ended_ = true;
+  hashWords();
 }
 
 }  // namespace contaparole

@@ -22,16 +22,23 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // counts; a terminator at the very end adds no empty line.  The first byte 26
 // ends the data.  Feed the blocks in order, then call Finish once.
 //
-// A block is split at its LFs with memchr; runs of a-z are copied 16 bytes
-// at a time (SSE2), the other bytes through a byte table without a branch
-// per byte, and only a line that holds a CR or byte 26 goes through the
-// byte-by-byte rules.  The words of a block lie one
+// Where the CPU has AVX-512 VBMI2, a block is taken 64 bytes at a time for
+// as long as its bytes hold no lone CR and no byte 26: one compress keeps the
+// valid bytes and the LFs give the word ends.  Elsewhere a block is split at
+// its LFs with memchr; runs of a-z are copied 16 bytes at a time (SSE2), the
+// other bytes through a byte table without a branch per byte, and only a
+// line that holds a CR or byte 26 goes through the byte-by-byte rules.  The words of a block lie one
 // after the other in one buffer, so handing them on costs no allocation.
 // Costs: O(bytes) per block; memory: the open line, the block's kept bytes
 // and 8 bytes per line end in the largest block fed.
 class TLineFilter {
  public:
-  TLineFilter();
+  // A hash of a word; `padded` says that 8 bytes after its end may be read.
+  using THash = std::uint64_t (*)(std::string_view word, bool padded);
+
+  // With `hash`, every word completed is hashed as well, while its bytes are
+  // at hand, so that whichever thread filters does that work too.
+  explicit TLineFilter(THash hash = nullptr);
 
   // Filters a block.  Afterwards WordCount and Word tell the lines it
   // completed, until the next FeedBlock or FinishBlock.
@@ -46,6 +53,9 @@ class TLineFilter {
   // False when word i is plain ASCII; true when it holds a byte >= 0x80 and
   // so may need repair.  At least 8 bytes after every word may be read.
   bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
+  // The hash of word i, when the filter was given a hash function.
+  bool Hashed() const { return hash_ != nullptr; }
+  std::uint64_t WordHash(std::size_t i) const { return hashes_[i]; }
 
   // Calls onWord(std::string_view) for every line completed inside the block.
   template <class OnWord>
@@ -70,11 +80,17 @@ class TLineFilter {
   static constexpr std::size_t kOpenLineRoom = 4096;
 
   // Goes on where `previous` stopped, as if the blocks fed to it had been fed
-  // to this filter: takes its open line and its state and drops its own.
+  // to this filter: takes its open line and its state and drops its own
+  // (it keeps its own hash function).
   // `previous` is only read, so its words may be read meanwhile: two filters
   // fed in turn let one block be filtered while the last one's words are
   // handed on.  Costs: O(length of the open line).
   void ContinueFrom(const TLineFilter& previous);
+
+  // Whether whole lines are filtered 64 bytes at a time (AVX-512 with VBMI2,
+  // where the CPU has it).  Tests turn it off to compare both ways.
+  static bool WideLines();
+  static void SetWideLines(bool on);
 
  private:
   static constexpr std::uint64_t kHighFlag = std::uint64_t{1} << 63;
@@ -83,6 +99,8 @@ class TLineFilter {
   enum : unsigned char { kKept = 1, kSpecial = 2, kHigh = 4 };
 
   void dropHandedWords();
+  void hashWords();
+  const unsigned char* wideLines(const unsigned char* p, const unsigned char* end, std::size_t& w);
   void emit(std::size_t end);
   const unsigned char* slowLine(const unsigned char* p, const unsigned char* stop,
                                 const unsigned char* end, std::size_t& w);
@@ -90,6 +108,8 @@ class TLineFilter {
   std::array<unsigned char, 256> class_{};
   std::vector<char> buffer_;          // the words, then the open line
   std::vector<std::uint64_t> ends_;   // where each word ends, | kHighFlag
+  THash hash_ = nullptr;
+  std::vector<std::uint64_t> hashes_;  // per word, with hash_
   std::size_t words_ = 0;
   std::size_t lineBegin_ = 0;         // where the open line starts
   std::size_t lineEnd_ = 0;           // where its kept bytes end

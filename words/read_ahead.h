@@ -2,15 +2,14 @@
 
 #include <functional>
 
+#include "line_filter.h"
 #include "word_file.h"
 #include "word_source.h"
 
 namespace contaparole {
 
-class TLineFilter;
-
-// ReadWordBlocks's loop with the reading and filtering on a thread of its
-// own, at most a block ahead: two filters are fed in turn, so one is filled
+// ReadWordBlocks's loop with the reading and filtering (and the hashing,
+// with `hash`) on a thread of its own, at most a block ahead: two filters are fed in turn, so one is filled
 // while the calling thread hands the other's words on.  hand(filter) and
 // tell() run on the calling thread, in the order the loop on one thread
 // calls them; tell() also every kWaitMs while no block comes.  When tell or
@@ -21,7 +20,7 @@ class TLineFilter;
 // Memory: two filters (each 8 bytes per byte of a block for its line ends,
 // 2 MiB, and the block's kept bytes), one block and the thread's 512 KiB
 // stack: about 2.5 MiB more than the loop on one thread.
-bool ReadBlocksAhead(const TWordSource& source, TLoadProgress& progress,
+bool ReadBlocksAhead(const TWordSource& source, TLineFilter::THash hash, TLoadProgress& progress,
                      const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell);
 
 }  // namespace contaparole

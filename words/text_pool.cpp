@@ -6,8 +6,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "collation.h"
-
 namespace contaparole {
 
 namespace {
@@ -28,7 +26,6 @@ std::uint64_t load8(const char* p, std::size_t n, bool padded) {
   return v;
 }
 
-
 }  // namespace
 
 TTextPool::TTextPool() { Clear(); }
@@ -39,8 +36,6 @@ void TTextPool::Clear() {
   starts_.reset();
   starts_.push_back(0);
   slots_.reset();
-  slots_.resize(kFirstSlots);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(kFirstSlots));
 }
 
 void TTextPool::Truncate(std::size_t size) {
@@ -57,33 +52,41 @@ void TTextPool::Truncate(std::size_t size) {
   arena_.shrinkTo(arena_.size() + 8);  // the room sameText reads past the last text
 }
 
-TTextPool::Probe TTextPool::probeOf(std::string_view text, bool padded) {
+std::uint64_t TTextPool::HashText(std::string_view text, bool padded) {
   const char* const p = text.data();
   const std::size_t n = text.size();
-  const std::uint64_t head = load8(p, n, padded);
-  std::uint64_t h = (head ^ n) * kMul;
+  std::uint64_t h = (load8(p, n, padded) ^ n) * kMul;
   for (std::size_t at = 8; at < n; at += 8) {
     h = std::rotl(h, 27) ^ load8(p + at, std::min<std::size_t>(8, n - at), padded);
     h *= kMul;
   }
   h ^= h >> 31;
   h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  const std::uint32_t tag = static_cast<std::uint32_t>(h >> 40) << 8 |
-                            static_cast<std::uint32_t>(std::min<std::size_t>(n, 255));
-  return {head, h, tag};
+  return h ^ h >> 32;
 }
 
-// Whether text id, whose first 8 bytes and length byte match, is `text`.
-bool TTextPool::sameText(TTextId id, std::string_view text, bool padded) const {
+TTextPool::Probe TTextPool::probeOf(std::string_view text, std::uint64_t hash) {
+  // The home slot takes the top bits; the key takes bits below them.
+  const std::uint64_t key = (hash >> 8 & 0xFFFF) << kOffsetBits |
+                            std::uint64_t{std::min<std::size_t>(text.size(), kLongText)} << (kOffsetBits + 16);
+  return {hash, key};
+}
+
+// Whether the record at `record`, whose key matches, holds `text`.
+bool TTextPool::sameText(std::uint64_t record, std::string_view text, bool padded) const {
   const std::size_t n = text.size();
-  if (n <= 8) return true;
-  if (n >= 255 && starts_[id + 1] - starts_[id] != n) return false;
-  const char* const stored = arena_.data() + starts_[id];
-  if (!padded) return std::memcmp(stored + 8, text.data() + 8, n - 8) == 0;
+  const char* stored = arena_.data() + record + kShortHeader;
+  if (n >= kLongText) {
+    std::uint64_t length;
+    std::memcpy(&length, stored, sizeof length);
+    if (length != n) return false;
+    stored += sizeof length;
+  }
+  if (n == 0) return true;
+  if (!padded) return std::memcmp(stored, text.data(), n) == 0;
   // Both may be read up to 8 bytes past their end (the arena keeps that much
-  // room after its last text), so the rest goes 8 bytes at a time.
-  for (std::size_t at = 8;; at += 8) {
+  // room after its last record), so the bytes go 8 at a time.
+  for (std::size_t at = 0;; at += 8) {
     std::uint64_t a, b;
     std::memcpy(&a, stored + at, 8);
     std::memcpy(&b, text.data() + at, 8);
@@ -92,51 +95,66 @@ bool TTextPool::sameText(TTextId id, std::string_view text, bool padded) const {
   }
 }
 
-TTextId TTextPool::find(std::string_view text, const Probe& p, bool padded) const {
+// The slot that holds `text`, or else the free slot where it would go.
+std::size_t TTextPool::lookUp(std::string_view text, const Probe& p, bool padded, bool& found) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = home(p);; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (s.id1 == 0) return kNoText;
-    if (s.tag == p.tag && s.head == p.head && sameText(s.id1 - 1, text, padded)) return s.id1 - 1;
+    const std::uint64_t s = slots_[i];
+    if (s == 0) {
+      found = false;
+      return i;
+    }
+    if ((s & ~kOffsetMask) == p.key && sameText((s & kOffsetMask) - 1, text, padded)) {
+      found = true;
+      return i;
+    }
   }
 }
 
-void TTextPool::place(const Slot& slot, std::uint64_t hash) {
+// Fetches the record of the first slot whose key matches, most often the
+// text itself, while the other look-ups of the group go on.
+void TTextPool::prefetchRecord(const Probe& p) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(hash >> shift_);
-  while (slots_[i].id1 != 0) i = (i + 1) & mask;
-  slots_[i] = slot;
+  for (std::size_t i = home(p);; i = (i + 1) & mask) {
+    const std::uint64_t s = slots_[i];
+    if (s == 0) return;
+    if ((s & ~kOffsetMask) == p.key) {
+      __builtin_prefetch(arena_.data() + (s & kOffsetMask) - 1);
+      return;
+    }
+  }
+}
+
+TTextId TTextPool::idAt(std::uint64_t record) const {
+  const auto at = std::lower_bound(starts_.begin(), starts_.end() - 1, record);
+  assert(at != starts_.end() - 1 && *at == record);
+  return static_cast<TTextId>(at - starts_.begin());
 }
 
 // Keeps the table at most half full after `more` additions.  The slots keep
-// 24 bits of the hash, enough to place them in up to 2^24 slots; a larger
-// table, or one rebuilt after ReleaseTable, hashes the texts again.
+// too few bits of the hash to be moved, so a new table is filled from the
+// records, read in arena order; the old one goes first.
 void TTextPool::growTable(std::size_t more) {
   std::size_t size = std::max(slots_.size(), kFirstSlots);
   while ((Size() + more) * 2 > size) size *= 2;
   if (size == slots_.size()) return;
-  TBigArray<Slot> old;
-  old.swap(slots_);
-  try {
-    slots_.resize(size);
-  } catch (...) {
-    old.swap(slots_);
-    throw;
-  }
+  slots_.reset();
+  slots_.resize(size);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
-  if (old.empty()) {
-    for (TTextId id = 0; id < Size(); ++id) {
-      const Probe p = probeOf(View(id), false);
-      place({p.head, id + 1, p.tag}, p.hash);
+  const std::size_t mask = size - 1;
+  // By groups, fetching the home slots ahead as CountGroup does.
+  Probe probes[kGroup];
+  for (std::size_t first = 0; first < Size(); first += kGroup) {
+    const std::size_t count = std::min(kGroup, Size() - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      probes[k] = probeOf(View(static_cast<TTextId>(first + k)));
+      __builtin_prefetch(&slots_[home(probes[k])], 1);
     }
-    return;
-  }
-  const bool fromTags = size <= (std::size_t{1} << 24);
-  for (const Slot& s : old) {
-    if (s.id1 == 0) continue;
-    const std::uint64_t hash =
-        fromTags ? std::uint64_t{s.tag >> 8} << 40 : probeOf(View(s.id1 - 1), false).hash;
-    place(s, hash);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::size_t i = home(probes[k]);
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = (starts_[first + k] + 1) | probes[k].key;
+    }
   }
 }
 
@@ -146,42 +164,70 @@ void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
   // The table grows with the texts that do arrive: sized for the most that
   // could, it would be written all over.
   starts_.reserve(starts_.size() + texts);
-  arena_.reserve(arena_.size() + bytes + 8);
+  arena_.reserve(arena_.size() + bytes + kShortHeader * texts + 8);
 }
 
-TTextId TTextPool::add(std::string_view text, const Probe& p) {
+void TTextPool::ClearCopies() noexcept {
+  for (TTextId id = 0; id < Size(); ++id) setCopies(id, 0);
+}
+
+// Stores a new text in the free `slot` that lookUp found.
+TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot) {
   if (Size() >= kNoText - 1) throw std::length_error("too many distinct texts");
+  const std::size_t n = text.size();
+  const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
+  const std::uint64_t record = arena_.size();
+  if (record + header + n >= kOffsetMask) throw std::length_error("the distinct texts take too much room");
   // Room first: once the bytes are in, nothing may fail before their end is.
-  growTable(1);
   starts_.reserveMore(1);
-  arena_.reserveMore(text.size() + 8);  // 8 bytes of room for sameText
-  const TTextId id = static_cast<TTextId>(Size());
-  if (!text.empty()) std::memcpy(arena_.data() + arena_.size(), text.data(), text.size());
-  arena_.setSize(arena_.size() + text.size());
+  arena_.reserveMore(header + n + 8);  // 8 bytes of room for sameText
+  char* const out = arena_.data() + record;
+  std::memset(out, 0, kShortHeader);
+  if (n >= kLongText) {
+    const std::uint64_t length = n;
+    std::memcpy(out + kShortHeader, &length, sizeof length);
+  }
+  if (n > 0) std::memcpy(out + header, text.data(), n);
+  arena_.setSize(record + header + n);
+  const auto id = static_cast<TTextId>(Size());
   starts_.push_back(arena_.size());
-  place({p.head, id + 1, p.tag}, p.hash);
+  slots_[slot] = (record + 1) | p.key;
   return id;
 }
 
 TTextId TTextPool::Intern(std::string_view text) {
-  if (slots_.empty()) growTable(1);
-  const Probe p = probeOf(text, false);
-  const TTextId found = find(text, p, false);
-  return found != kNoText ? found : add(text, p);
+  growTable(1);  // before the look-up, so that its free slot stays free
+  const Probe p = probeOf(text, HashText(text, false));
+  bool found;
+  const std::size_t slot = lookUp(text, p, false, found);
+  return found ? idAt((slots_[slot] & kOffsetMask) - 1) : add(text, p, slot);
 }
 
-void TTextPool::InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
-                            bool padded) {
+void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded,
+                           const std::uint64_t* hashes) {
   assert(count <= kGroup && "a group fills a fixed array");
   Probe probes[kGroup];
-  growTable(count);  // no rehash inside the group
+  growTable(count);  // no rebuild inside the group
+  // Three passes, so that each waits for memory that the one before asked
+  // for: the home slots, then the records they name, then the counting.
   for (std::size_t i = 0; i < count; ++i) {
-    probes[i] = probeOf(texts[i], padded);
+    assert(!hashes || hashes[i] == HashText(texts[i], padded));
+    probes[i] = probeOf(texts[i], hashes ? hashes[i] : HashText(texts[i], padded));
     __builtin_prefetch(&slots_[home(probes[i])]);
   }
+  for (std::size_t i = 0; i < count; ++i) prefetchRecord(probes[i]);
   for (std::size_t i = 0; i < count; ++i) {
-    const TTextId found = find(texts[i], probes[i], padded);
-    ids[i] = found != kNoText ? found : add(texts[i], probes[i]);
+    bool found;
+    const std::size_t slot = lookUp(texts[i], probes[i], padded, found);
+    if (found) {
+      char* const record = arena_.data() + (slots_[slot] & kOffsetMask) - 1;
+      std::uint32_t copies;
+      std::memcpy(&copies, record, sizeof copies);
+      ++copies;
+      std::memcpy(record, &copies, sizeof copies);
+    } else {
+      AddCopy(add(texts[i], probes[i], slot));
+    }
   }
 }
 

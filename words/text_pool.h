@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,52 +16,77 @@ using TTextId = std::uint32_t;
 inline constexpr TTextId kNoText = UINT32_MAX;
 
 // Keeps every distinct text once and hands out a small id for it, so a word
-// loaded into two lists is stored once and the lists hold small entries.
+// loaded into two lists is stored once and the lists hold small entries.  It
+// also counts the copies of each text that a load brings (CountGroup), beside
+// the text itself, so that counting a word touches the memory that finding it
+// already brought in.
+//
 // Invariant: one id per distinct text; ids are handed out 0, 1, 2, ... in the
-// order the texts first arrive, and the texts lie in that order in one arena.
-// The look-up table is open addressing, at most half full; a slot holds the
-// first 8 bytes of its text, its length and 24 bits of its hash, so a word of
-// up to 8 bytes is settled inside the slot and a longer one reads its text
-// only when those all match.  The table grows by rehashing the slots alone.
-// A plain interner: the count entries built over its texts are item_text's.
-// Costs: Intern O(length) expected; Text O(length).  Texts are never freed
-// one by one; Clear drops them all.
+// order the texts first arrive, and their records lie in that order in one
+// arena.  A record is the text's copies (4 bytes), for a text of 255 bytes or
+// more its length (8 bytes), then its bytes; starts_ tells where each record
+// begins and, one past the last, where the arena ends.
+// The look-up table is open addressing, at most half full, of 8-byte slots:
+// where the record lies, 16 bits of the hash and the length (255: longer), so
+// a look-up reads one slot and then the one record it names, and the two
+// reads of a group of words are fetched ahead, stage by stage.  The table is
+// built again from the records when it grows, so the old one is given back
+// first and growing never holds two tables.
+// Costs: Intern and CountGroup O(length) expected per text; Intern of a text
+// already there adds O(log texts) to find its id.  Memory per distinct text:
+// its bytes, 4 (12 when long) in the record, 8 in starts_, 16 to 32 in the
+// table.  Texts are never freed one by one; Clear drops them all.
 class TTextPool {
  public:
   TTextPool();
 
   // The id of a well-formed UTF-8 text, adding it when new.
   TTextId Intern(std::string_view text);
-  // Intern for many texts at once, fetching their slots ahead so that the
-  // look-ups overlap instead of waiting one after the other.
-  // Expects: well-formed texts, at most kGroup of them (they fill a fixed
-  // array); with `padded`, 8 readable bytes after the end of each.
-  static constexpr std::size_t kGroup = 32;
-  void InternGroup(const std::string_view* texts, std::size_t count, TTextId* ids,
-                   bool padded = false);
+  // The hash the table places a text by.  With `padded`, 8 readable bytes
+  // after the end of the text.
+  static std::uint64_t HashText(std::string_view text, bool padded);
+
+  // Interns each text and adds one copy to it.  The look-ups of a group
+  // overlap instead of waiting one after the other.
+  // Expects: well-formed texts, at most kGroup of them; with `padded`, 8
+  // readable bytes after the end of each; `hashes`, when given, their
+  // HashText.
+  static constexpr std::size_t kGroup = 128;
+  void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false,
+                  const std::uint64_t* hashes = nullptr);
+  void AddCopy(TTextId id) { setCopies(id, Copies(id) + 1); }
+  std::uint32_t Copies(TTextId id) const {
+    std::uint32_t copies;
+    std::memcpy(&copies, arena_.data() + starts_[id], sizeof copies);
+    return copies;
+  }
+  // Sets the copies of every text back to 0.  O(texts).
+  void ClearCopies() noexcept;
 
   // Room for `texts` more texts of `bytes` bytes in all, so that storing
   // them needs no growth.  Only address space is taken up front.
   void Reserve(std::size_t texts, std::size_t bytes);
 
-  // Gives the look-up table's memory back until the next Intern, which
-  // builds it again from the texts (O(texts)).  For a pool that will only be
-  // read for a while: its lists need the texts, not the table.
+  // Gives the look-up table's memory back until the next look-up, which
+  // builds it again from the records (O(texts)).  For a pool that will only
+  // be read for a while: its lists need the texts, not the table.
   void ReleaseTable();
 
   std::string Text(TTextId id) const { return std::string(View(id)); }
-  // The bytes of a text, valid until the next Intern or Clear.
+  // The bytes of a text, valid until the next Intern, CountGroup or Clear.
   std::string_view View(TTextId id) const {
-    return {arena_.data() + starts_[id], static_cast<std::size_t>(starts_[id + 1] - starts_[id])};
+    const std::uint64_t at = starts_[id];
+    const std::uint64_t size = starts_[id + 1] - at;
+    const std::uint64_t header = size <= kShortHeader + kLongText - 1 ? kShortHeader : kLongHeader;
+    return {arena_.data() + at + header, static_cast<std::size_t>(size - header)};
   }
   std::size_t Size() const { return starts_.size() - 1; }
-
 
   // Drops every text.
   // Expects: no list holds an id of this pool.
   void Clear();
   // Drops the texts from id `size` on (what a stopped load brought in) and
-  // gives their memory back; the table is built again by the next Intern.
+  // gives their memory back; the table is built again by the next look-up.
   // O(size) when the arrays move to smaller blocks.
   // Expects: size <= Size(); nothing holds an id from `size` on.
   void Truncate(std::size_t size);
@@ -69,28 +95,35 @@ class TTextPool {
   std::uint64_t Generation() const { return generation_; }
 
  private:
-  struct Slot {
-    std::uint64_t head;  // the first 8 bytes, zero-padded
-    std::uint32_t id1;   // id + 1; 0 marks a free slot
-    std::uint32_t tag;   // top 24 bits of the hash, then the length (255: longer)
-  };
-  struct Probe {
-    std::uint64_t head;
-    std::uint64_t hash;
-    std::uint32_t tag;
-  };
-  static Probe probeOf(std::string_view text, bool padded);
-  std::size_t home(const Probe& p) const { return static_cast<std::size_t>(p.hash >> shift_); }
-  bool sameText(TTextId id, std::string_view text, bool padded) const;
-  TTextId find(std::string_view text, const Probe& p, bool padded) const;
-  TTextId add(std::string_view text, const Probe& p);
-  void growTable(std::size_t more);
-  void place(const Slot& slot, std::uint64_t hash);
+  // A text this long or longer keeps its length in its record.
+  static constexpr std::size_t kLongText = 255;
+  static constexpr std::size_t kShortHeader = 4;   // copies
+  static constexpr std::size_t kLongHeader = 12;   // copies, length
+  // A slot: the record's offset + 1 (0: free) in the low 40 bits, then 16
+  // bits of the hash, then the length up to 255.
+  static constexpr std::uint64_t kOffsetBits = 40;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 
-  // Text id is arena_[starts_[id], starts_[id + 1]).
+  struct Probe {
+    std::uint64_t hash;
+    std::uint64_t key;  // the slot's bits above the offset
+  };
+  static Probe probeOf(std::string_view text, std::uint64_t hash);
+  static Probe probeOf(std::string_view text) { return probeOf(text, HashText(text, false)); }
+  std::size_t home(const Probe& p) const { return static_cast<std::size_t>(p.hash >> shift_); }
+  bool sameText(std::uint64_t record, std::string_view text, bool padded) const;
+  std::size_t lookUp(std::string_view text, const Probe& p, bool padded, bool& found) const;
+  void prefetchRecord(const Probe& p) const;
+  TTextId idAt(std::uint64_t record) const;
+  TTextId add(std::string_view text, const Probe& p, std::size_t slot);
+  void growTable(std::size_t more);
+  void setCopies(TTextId id, std::uint32_t copies) {
+    std::memcpy(arena_.data() + starts_[id], &copies, sizeof copies);
+  }
+
   TBigArray<char> arena_;
   TBigArray<std::uint64_t> starts_;
-  TBigArray<Slot> slots_;
+  TBigArray<std::uint64_t> slots_;
   unsigned shift_ = 64;  // 64 - log2(slots)
   std::uint64_t generation_ = 0;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "both_cores.h"
 #include "collation.h"
 #include "count_entry.h"
 #include "line_filter.h"
@@ -23,38 +25,41 @@ struct Keyed {
   std::uint32_t copies;
 };
 
+// Deals a[0, n) into 256 buckets by the key's byte at `shift`, in place,
+// swapping each entry into its bucket cycle after cycle; count[b] gets the
+// size of bucket b.
+void dealByByte(Keyed* a, std::size_t n, int shift, std::size_t (&count)[256]) {
+  std::fill(std::begin(count), std::end(count), 0);
+  for (std::size_t i = 0; i < n; ++i) ++count[(a[i].key >> shift) & 0xFF];
+  std::size_t begin[256], end[256];
+  std::size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    begin[b] = at;
+    at += count[b];
+    end[b] = at;
+  }
+  for (int b = 0; b < 256; ++b) {
+    while (begin[b] < end[b]) {
+      Keyed x = a[begin[b]];
+      int d = static_cast<int>((x.key >> shift) & 0xFF);
+      while (d != b) {
+        std::swap(x, a[begin[d]++]);
+        d = static_cast<int>((x.key >> shift) & 0xFF);
+      }
+      a[begin[b]++] = x;
+    }
+  }
+}
+
 // Sorts by key, most significant byte first, in place: each pass deals a
-// range into 256 buckets by one byte and goes on in every bucket with the next
+// range into buckets by one byte and goes on in every bucket with the next
 // byte.  Small ranges are left to insertion sort.
 void sortByKey(Keyed* a, std::size_t n, int shift) {
-  while (n > 32 && shift >= 0) {
-    std::size_t count[256] = {};
-    for (std::size_t i = 0; i < n; ++i) ++count[(a[i].key >> shift) & 0xFF];
-    if (count[(a[0].key >> shift) & 0xFF] == n) {  // one bucket: next byte
-      shift -= 8;
-      continue;
-    }
-    std::size_t begin[256], end[256];
-    std::size_t at = 0;
-    for (int b = 0; b < 256; ++b) {
-      begin[b] = at;
-      at += count[b];
-      end[b] = at;
-    }
-    // Swaps each entry into its bucket, cycle after cycle.
-    for (int b = 0; b < 256; ++b) {
-      while (begin[b] < end[b]) {
-        Keyed x = a[begin[b]];
-        int d = static_cast<int>((x.key >> shift) & 0xFF);
-        while (d != b) {
-          std::swap(x, a[begin[d]++]);
-          d = static_cast<int>((x.key >> shift) & 0xFF);
-        }
-        a[begin[b]++] = x;
-      }
-    }
+  if (n > 32 && shift >= 0) {
+    std::size_t count[256];
+    dealByByte(a, n, shift, count);
     if (shift == 0) return;
-    at = 0;
+    std::size_t at = 0;
     for (int b = 0; b < 256; ++b) {
       if (count[b] > 1) sortByKey(a + at, count[b], shift - 8);
       at += count[b];
@@ -69,6 +74,48 @@ void sortByKey(Keyed* a, std::size_t n, int shift) {
   }
 }
 
+// Equal keys tell nothing: the texts decide.
+void sortTies(Keyed* begin, Keyed* end, const TTextPool& pool) {
+  for (Keyed* from = begin; from < end;) {
+    Keyed* to = from + 1;
+    while (to < end && to->key == from->key) ++to;
+    if (to - from > 1) {
+      std::sort(from, to, [&](const Keyed& a, const Keyed& b) {
+        return CompareTexts(pool.View(a.text), pool.View(b.text)) < 0;
+      });
+    }
+    from = to;
+  }
+}
+
+// Below this many texts a second thread costs more than it saves.
+constexpr std::size_t kTextsForBothCores = std::size_t{1} << 15;
+
+// Sorts in list order.  With many texts, the first pass deals them by the
+// key's top byte and the buckets are shared out between two threads, each
+// sorting its own whole.
+void sortKeyed(Keyed* a, std::size_t n, const TTextPool& pool) {
+  if (n < kTextsForBothCores) {
+    sortByKey(a, n, 56);
+    sortTies(a, a + n, pool);
+    return;
+  }
+  std::size_t count[256];
+  dealByByte(a, n, 56, count);
+  int split = 0;
+  std::size_t half = 0;
+  while (split < 256 && half < n / 2) half += count[split++];
+  const auto sortBuckets = [&](int from, int to, std::size_t at) {
+    const std::size_t start = at;
+    for (int b = from; b < to; ++b) {
+      if (count[b] > 1) sortByKey(a + at, count[b], 48);
+      at += count[b];
+    }
+    sortTies(a + start, a + at, pool);
+  };
+  RunOnBothCores([&] { sortBuckets(0, split, 0); }, [&] { sortBuckets(split, 256, half); });
+}
+
 }  // namespace
 
 void TWordBatch::Reserve(std::uint64_t bytes) {
@@ -79,7 +126,6 @@ void TWordBatch::Reserve(std::uint64_t bytes) {
   const std::size_t texts = static_cast<std::size_t>(bytes / 2 + 1);
   try {
     pool_.Reserve(texts, static_cast<std::size_t>(bytes));
-    copies_.reserve(pool_.Size() + texts);
   } catch (const std::bad_alloc&) {
   }
 }
@@ -90,12 +136,8 @@ void TWordBatch::checkWords(std::size_t more) {
     throw std::length_error("A list holds at most 2147483647 words");
 }
 
-void TWordBatch::countIds(const TTextId* ids, std::size_t n) {
-  if (copies_.size() < pool_.Size()) {
-    copies_.reserveMore(pool_.Size() - copies_.size());
-    copies_.resize(pool_.Size());
-  }
-  for (std::size_t i = 0; i < n; ++i) ++copies_[ids[i]];
+TWordBatch::~TWordBatch() {
+  if (counted_) pool_.ClearCopies();
 }
 
 // Stray bytes, and texts that read as a count entry, go the list's own way.
@@ -105,7 +147,8 @@ void TWordBatch::addRare(std::string_view word) {
     ++countEntries_[{item.number, item.text}];
     return;
   }
-  countIds(&item.text, 1);
+  counted_ = true;
+  pool_.AddCopy(item.text);
 }
 
 void TWordBatch::Add(std::string_view word) {
@@ -114,8 +157,8 @@ void TWordBatch::Add(std::string_view word) {
     addRare(word);
     return;
   }
-  const TTextId id = pool_.Intern(word);
-  countIds(&id, 1);
+  counted_ = true;
+  pool_.CountGroup(&word, 1);
 }
 
 void TWordBatch::AddFiltered(const TLineFilter& filter) {
@@ -123,50 +166,61 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
   const std::size_t n = filter.WordCount();
   checkWords(n);
   // Filtered words never start with '['; only those with a byte >= 0x80 can
-  // be malformed.
+  // be malformed.  The hashes come from the filter when it made them (the
+  // pool's own, as the filter was built with TTextPool::HashText).
   std::string_view group[TTextPool::kGroup];
-  TTextId ids[TTextPool::kGroup];
+  std::uint64_t hashes[TTextPool::kGroup];
+  const bool hashed = filter.Hashed();
   std::size_t inGroup = 0;
+  counted_ = true;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view word = filter.Word(i);
     if (filter.HasHighBytes(i) && !IsWellFormedUtf8(word)) {
       addRare(word);
       continue;
     }
+    if (hashed) hashes[inGroup] = filter.WordHash(i);
     group[inGroup++] = word;
     if (inGroup == TTextPool::kGroup) {
-      pool_.InternGroup(group, inGroup, ids, /*padded=*/true);
-      countIds(ids, inGroup);
+      pool_.CountGroup(group, inGroup, /*padded=*/true, hashed ? hashes : nullptr);
       inGroup = 0;
     }
   }
-  pool_.InternGroup(group, inGroup, ids, /*padded=*/true);
-  countIds(ids, inGroup);
+  pool_.CountGroup(group, inGroup, /*padded=*/true, hashed ? hashes : nullptr);
 }
 
 TSharedEntries TWordBatch::SortedShared() {
   const TRoadPhaseScope phase(TRoadPhase::Sort);
-  std::size_t distinct = 0;
-  for (const std::uint32_t c : copies_) distinct += c != 0;
+  // Two passes over the texts, in halves on two threads when they are many:
+  // how many each half has, then their keys, each half at its own place.
+  const std::size_t texts = pool_.Size();
+  const bool many = texts >= kTextsForBothCores;
+  const std::size_t middle = many ? texts / 2 : texts;
+  const auto run = [many](const std::function<void()>& here, const std::function<void()>& there) {
+    if (many) return RunOnBothCores(here, there);
+    here();
+    there();
+  };
+  const auto distinctIn = [&](std::size_t from, std::size_t to) {
+    std::size_t distinct = 0;
+    for (std::size_t id = from; id < to; ++id) distinct += pool_.Copies(static_cast<TTextId>(id)) != 0;
+    return distinct;
+  };
+  std::size_t below = 0, above = 0;
+  run([&] { below = distinctIn(0, middle); }, [&] { above = distinctIn(middle, texts); });
   TBigArray<Keyed> keyed;
-  keyed.reserve(distinct);
-  for (std::size_t id = 0; id < copies_.size(); ++id) {
-    if (copies_[id] != 0)
-      keyed.push_back({CollationKey(pool_.View(static_cast<TTextId>(id))), static_cast<TTextId>(id), copies_[id]});
-  }
-  copies_.reset();
-  sortByKey(keyed.data(), keyed.size(), 56);
-  // Equal keys tell nothing: the texts decide.
-  for (std::size_t from = 0; from < keyed.size();) {
-    std::size_t to = from + 1;
-    while (to < keyed.size() && keyed[to].key == keyed[from].key) ++to;
-    if (to - from > 1) {
-      std::sort(keyed.begin() + from, keyed.begin() + to, [&](const Keyed& a, const Keyed& b) {
-        return CompareTexts(pool_.View(a.text), pool_.View(b.text)) < 0;
-      });
+  keyed.reserve(below + above);
+  const auto keysOf = [&](std::size_t from, std::size_t to, Keyed* out) {
+    for (std::size_t id = from; id < to; ++id) {
+      const auto text = static_cast<TTextId>(id);
+      if (const std::uint32_t copies = pool_.Copies(text)) *out++ = {CollationKey(pool_.View(text)), text, copies};
     }
-    from = to;
-  }
+  };
+  run([&] { keysOf(0, middle, keyed.data()); }, [&] { keysOf(middle, texts, keyed.data() + below); });
+  keyed.setSize(below + above);
+  pool_.ClearCopies();
+  counted_ = false;
+  sortKeyed(keyed.data(), keyed.size(), pool_);
 
   // Count entries (from Add only) are few: merged in by full comparison.
   auto sorted = std::make_shared<TBigArray<TWordEntry>>();

@@ -16,16 +16,20 @@ class TLineFilter;
 
 // Gathers the words of one load so that each list takes them in one merge:
 // every distinct text once with its number of copies.
-// Words are interned in groups (TTextPool::InternGroup), so their memory
-// waits overlap; the copies are counted by text id.  SortedShared orders the
-// distinct texts once: by a 64-bit collation key with a radix sort, then by
-// CompareTexts within a run of equal keys.
-// Costs: Add O(length) expected; SortedShared O(d) plus the runs of equal
-// keys, d the distinct texts.  Memory: 4 bytes per text of the pool while
-// counting, 16 per distinct text while sorting.
+// Words are counted in groups by the pool (TTextPool::CountGroup), beside
+// their texts.  SortedShared orders the distinct texts once: by a 64-bit
+// collation key with a radix sort, then by CompareTexts within a run of equal
+// keys, and sets the pool's copies back to 0 (as does the destructor when a
+// load ends early).  With many distinct texts the keys are made, and the
+// buckets of the first radix pass sorted, on two threads (RunOnBothCores).
+// Costs: Add O(length) expected; SortedShared O(texts of the pool) plus the
+// runs of equal keys.  Memory: 16 bytes per distinct text while sorting.
 class TWordBatch {
  public:
   explicit TWordBatch(TTextPool& pool) : pool_(pool) {}
+  ~TWordBatch();
+  TWordBatch(const TWordBatch&) = delete;
+  TWordBatch& operator=(const TWordBatch&) = delete;
 
   // Room for the words of a file of `bytes` bytes, so that counting them
   // needs no growth: address space only, taken up as words arrive.
@@ -42,11 +46,10 @@ class TWordBatch {
 
  private:
   void addRare(std::string_view word);
-  void countIds(const TTextId* ids, std::size_t n);
   void checkWords(std::size_t more);
 
   TTextPool& pool_;
-  TBigArray<std::uint32_t> copies_;  // by text id, for plain texts
+  bool counted_ = false;  // whether the pool holds copies of this batch
   std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> countEntries_;
   std::uint64_t words_ = 0;
 };

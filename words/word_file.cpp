@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "both_cores.h"
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "read_ahead.h"
@@ -36,12 +36,6 @@ class FileDescriptor {
 // cost about what it saves.
 constexpr std::uint64_t kReadAheadMinBytes = 1 << 20;
 
-bool mayUseTwoCpus() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) >= 2;
-}
-
 bool readsAhead(TReadAhead readAhead, std::int64_t knownSize) {
   switch (readAhead) {
     case TReadAhead::Never: return false;
@@ -49,7 +43,7 @@ bool readsAhead(TReadAhead readAhead, std::int64_t knownSize) {
     case TReadAhead::Machine: break;
   }
   if (knownSize >= 0 && static_cast<std::uint64_t>(knownSize) < kReadAheadMinBytes) return false;
-  return mayUseTwoCpus();
+  return SecondCoreAvailable();
 }
 
 // The whole road on the calling thread: read a block, filter it, hand it on.
@@ -103,7 +97,7 @@ void TWordSource::Wait() const {
 
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
                     const std::function<void(const TLineFilter&)>& onBlock, const TProgressHook& onProgress,
-                    TReadAhead readAhead) {
+                    TReadAhead readAhead, TLineFilter::THash hashAhead) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw InOutErrorForErrno(errno, path);
@@ -128,7 +122,7 @@ void ReadWordBlocks(const std::string& path, const std::function<void(std::uint6
 
   tell();
   const TWordSource source{file.get(), path};
-  if (readsAhead(readAhead, progress.fileSize) && ReadBlocksAhead(source, progress, hand, tell)) return;
+  if (readsAhead(readAhead, progress.fileSize) && ReadBlocksAhead(source, hashAhead, progress, hand, tell)) return;
   readInline(source, progress, hand, tell);
 }
 

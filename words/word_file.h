@@ -56,8 +56,12 @@ enum class TReadAhead {
 // whether the file is read ahead or not.  A reader thread ends before this
 // returns or throws; what it threw (EInOutError, std::bad_alloc) is thrown
 // here after the words of the blocks before it, as without the thread.
+// `hashAhead`, when given, goes to the reader thread's filters, so that it
+// hashes the words as well (filter.Hashed() then tells onBlock); the filter
+// of the loop on one thread hashes nothing.
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
                     const std::function<void(const TLineFilter&)>& onBlock,
-                    const TProgressHook& onProgress = {}, TReadAhead readAhead = TReadAhead::Machine);
+                    const TProgressHook& onProgress = {}, TReadAhead readAhead = TReadAhead::Machine,
+                    std::uint64_t (*hashAhead)(std::string_view, bool) = nullptr);
 
 }  // namespace contaparole

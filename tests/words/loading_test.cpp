@@ -17,6 +17,7 @@
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "temp_file.h"
+#include "text_pool.h"
 #include "word_file.h"
 
 namespace contaparole {
@@ -233,15 +234,23 @@ TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
 
     MarkedWords handed;
     std::vector<TLoadProgress> told;
+    std::size_t wrongHashes = 0;
     ReadWordBlocks(
         dir.Write("blocchi.txt", bytes), [](std::uint64_t) {},
-        [&](const TLineFilter& filter) { handed = markedWords(filter, std::move(handed)); },
+        [&](const TLineFilter& filter) {
+          // Only the reader thread hashes, and with the pool's own hash.
+          EXPECT_EQ(filter.Hashed(), GetParam() == TReadAhead::Always) << name;
+          for (std::size_t i = 0; filter.Hashed() && i < filter.WordCount(); ++i)
+            wrongHashes += filter.WordHash(i) != TTextPool::HashText(filter.Word(i), false);
+          handed = markedWords(filter, std::move(handed));
+        },
         [&](const TLoadProgress& p) {
           told.push_back(p);
           return true;
         },
-        GetParam());
+        GetParam(), &TTextPool::HashText);
     EXPECT_EQ(handed, expected) << name;
+    EXPECT_EQ(wrongHashes, 0u) << name;
     ASSERT_GE(told.size(), 2u) << name;
     EXPECT_EQ(told.front().bytesRead, 0u) << name;
     for (std::size_t i = 1; i < told.size(); ++i) {

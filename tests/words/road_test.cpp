@@ -23,12 +23,16 @@ namespace {
 
 using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
-// Texts that a slot holding 8 bytes and a length could confuse: NUL bytes,
-// lengths around 8, long texts with one head, accents.
+// Texts that a slot holding a length and part of a hash could confuse: NUL
+// bytes, lengths around 8 and around 255, long texts with one head, accents.
 Words trickyTexts() {
   Words texts = {"",          std::string("\0", 1), "a",        std::string("a\0", 2),
                  "abcdefg",   "abcdefgh",           "abcdefghi", std::string("abcdefgh\0", 9),
                  "perché",    "perche",             "\xC3\xA8"};
+  for (const std::size_t n : {254, 255, 256, 300, 70000}) {
+    texts.push_back(std::string(n, 'x'));
+    texts.push_back(std::string(n - 1, 'x') + 'y');
+  }
   for (int i = 0; i < 3000; ++i) {
     texts.push_back("precipitevol" + std::to_string(i));  // one head, many texts
     texts.push_back(std::to_string(i));
@@ -40,7 +44,9 @@ TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
   const Words texts = trickyTexts();
   TTextPool pool;
   std::vector<TTextId> first(texts.size());
-  // Singles and groups in turn, so the table grows under both.
+  std::vector<std::uint32_t> copies(texts.size(), 0);
+  // Singles and counted groups in turn, so the table grows under both.  The
+  // texts are all different, so a group's new texts take the next ids.
   for (std::size_t i = 0; i < texts.size();) {
     if (i % 2 == 0) {
       first[i] = pool.Intern(texts[i]);
@@ -48,13 +54,20 @@ TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
       continue;
     }
     std::string_view group[TTextPool::kGroup];
-    const std::size_t n = std::min(TTextPool::kGroup, texts.size() - i);
-    for (std::size_t k = 0; k < n; ++k) group[k] = texts[i + k];
-    pool.InternGroup(group, n, &first[i]);
+    const std::size_t n = std::min(TTextPool::kGroup - i % 7, texts.size() - i);
+    for (std::size_t k = 0; k < n; ++k) {
+      group[k] = texts[i + k];
+      first[i + k] = static_cast<TTextId>(pool.Size() + k);
+      copies[i + k] = 1;
+    }
+    pool.CountGroup(group, n);
     i += n;
   }
   ASSERT_EQ(pool.Size(), texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
+    EXPECT_EQ(pool.Copies(first[i]), copies[i]) << i;
+  }
 
   for (const bool released : {false, true}) {
     if (released) pool.ReleaseTable();
@@ -62,6 +75,8 @@ TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
       ASSERT_EQ(pool.Intern(texts[i]), first[i]) << "text " << i << (released ? ", table rebuilt" : "");
     EXPECT_EQ(pool.Size(), texts.size());
   }
+  pool.ClearCopies();
+  for (const TTextId id : first) ASSERT_EQ(pool.Copies(id), 0u);
 }
 
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
@@ -83,6 +98,47 @@ TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
         {"citt\xC3\xA0", true}, {"asa", false}, {"\xC3", true}, {"\xA9x", true},
         {"ab", false},          {"\xC3", true}, {"zz", false}};
     EXPECT_EQ(got, expected) << "blocks of " << block;
+  }
+}
+
+// The words and marks of `bytes` fed in blocks of `block` bytes.
+std::vector<std::pair<std::string, bool>> filtered(const std::string& bytes, std::size_t block) {
+  TLineFilter filter;
+  std::vector<std::pair<std::string, bool>> got;
+  const auto take = [&] {
+    for (std::size_t i = 0; i < filter.WordCount(); ++i) got.emplace_back(filter.Word(i), filter.HasHighBytes(i));
+  };
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    filter.FeedBlock(bytes.data() + at, std::min(block, bytes.size() - at));
+    take();
+  }
+  filter.FinishBlock();
+  take();
+  return got;
+}
+
+TEST(LineFilterTest, TakesWholeLinesSixtyFourBytesAtATimeAsItWouldOneByOne) {
+  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 VBMI2";
+  // Mostly letters and line ends, so that many chunks go the wide way; CR
+  // before LF and alone, accents whole and cut, lines longer than a chunk,
+  // and byte 26 late in some files.
+  const std::vector<std::string> pieces = {"a", "casa", "z", "\n", "\n", "\r\n", "\r", "\xC3\xA8", "\xC3",
+                                           "\xA9", "Q", ".", std::string(70, 'x'), "\n\n"};
+  std::mt19937 rng(17);
+  for (int file = 0; file < 40; ++file) {
+    std::string bytes;
+    while (bytes.size() < 3000) {
+      const std::size_t piece = rng() % (pieces.size() * 4);
+      bytes += piece < pieces.size() ? pieces[piece] : std::string(1, static_cast<char>('a' + piece % 26));
+    }
+    if (file % 4 == 3) bytes.insert(bytes.size() - rng() % 200, 1, '\x1A');
+    for (const std::size_t block : {std::size_t{64}, std::size_t{65}, std::size_t{127}, std::size_t{4096}}) {
+      const auto wide = filtered(bytes, block);
+      TLineFilter::SetWideLines(false);
+      const auto narrow = filtered(bytes, block);
+      TLineFilter::SetWideLines(true);
+      ASSERT_EQ(wide, narrow) << "file " << file << ", blocks of " << block;
+    }
   }
 }
 
@@ -123,24 +179,28 @@ TEST(WordBatchTest, SortsAndCountsLikeThePlainModelByEitherWayIn) {
     for (const auto& w : words) batch.Add(w);
     EXPECT_EQ(sortedOf(batch, pool), model(words));
   }
-  // Through the filter, as a load takes them.
-  {
-    const Words words = randomWords(rng, 20000, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
+  // Through the filter, as a load takes them: a small load, then one with
+  // enough distinct texts to be keyed and sorted on two threads, into a pool
+  // that already holds texts of the first, with the filter hashing the words.
+  TTextPool pool;
+  for (const int count : {20000, 150000}) {
+    const bool hashing = count > 20000;
+    const Words words = randomWords(rng, count, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
                                                  "\xA9", "aaaaaaaa", "z", "qu"});
     std::string file;
     for (const auto& w : words) file += w + "\n";
-    TTextPool pool;
     TWordBatch batch(pool);
     batch.Reserve(file.size());
-    TLineFilter filter;
+    TLineFilter filter(hashing ? &TTextPool::HashText : nullptr);
     for (std::size_t at = 0; at < file.size(); at += 4096) {
       filter.FeedBlock(file.data() + at, std::min<std::size_t>(4096, file.size() - at));
       batch.AddFiltered(filter);
     }
     filter.FinishBlock();
     batch.AddFiltered(filter);
-    EXPECT_EQ(sortedOf(batch, pool), model(words));
+    EXPECT_EQ(sortedOf(batch, pool), model(words)) << count << " words";
   }
+  EXPECT_GT(pool.Size(), std::size_t{1} << 15);
 }
 
 TEST(SharedEntriesTest, ListsLoadedTogetherChangeApart) {
