@@ -22,7 +22,8 @@ namespace contaparole {
 // operator new.  Untouched capacity costs address space only, so a caller may
 // reserve generously (from the size of a file) without raising the resident
 // memory.  Growth copies, so the hot paths reserve first.
-// Invariant: size() <= capacity(); the values past size() are unspecified.
+// Invariant: size() <= capacity(); the values past size() are unspecified;
+// capacity() * sizeof(T) <= the bytes allocated.
 template <class T>
 class TBigArray {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -32,7 +33,7 @@ class TBigArray {
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
   TBigArray() = default;
-  ~TBigArray() { release(data_, capacity_); }
+  ~TBigArray() { release(data_, bytes_); }
   TBigArray(TBigArray&& other) noexcept { swap(other); }
   TBigArray& operator=(TBigArray&& other) noexcept {
     TBigArray(std::move(other)).swap(*this);
@@ -45,6 +46,7 @@ class TBigArray {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+    std::swap(bytes_, other.bytes_);
   }
 
   T* data() { return data_; }
@@ -65,9 +67,10 @@ class TBigArray {
     if (n <= capacity_) return;
     T* fresh = allocate(n);
     if (size_ > 0) std::memcpy(fresh, data_, size_ * sizeof(T));
-    release(data_, capacity_);
+    release(data_, bytes_);
     data_ = fresh;
     capacity_ = n;
+    bytes_ = n * sizeof(T);
   }
   // Room for `more` values after the last, growing by half at least.
   void reserveMore(std::size_t more) {
@@ -102,24 +105,48 @@ class TBigArray {
       return;
     }
     std::memcpy(fresh, data_, size_ * sizeof(T));
-    release(data_, capacity_);
+    release(data_, bytes_);
     data_ = fresh;
     capacity_ = n;
+    bytes_ = n * sizeof(T);
+  }
+  // Gives the resident pages past size() back without moving the values, for
+  // an array that will not grow again (a later write there finds zeros).
+  void releaseSpare() noexcept {
+    if (bytes_ < kLarge) return;
+    const std::size_t page = 4096;
+    auto* const from = reinterpret_cast<char*>(data_) + (size_ * sizeof(T) + page - 1) / page * page;
+    auto* const to = reinterpret_cast<char*>(data_) + roundedBytes(bytes_);
+    if (from < to) ::madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
+  }
+  // The memory of `from`, an array of another plain type, as an empty array
+  // of T: for values of T written over its values in place.
+  template <class U>
+  static TBigArray TakeOver(TBigArray<U>&& from) noexcept {
+    static_assert(alignof(T) <= alignof(U));
+    TBigArray taken;
+    taken.data_ = reinterpret_cast<T*>(from.data_);
+    taken.bytes_ = from.bytes_;
+    taken.capacity_ = from.bytes_ / sizeof(T);
+    from.data_ = nullptr;
+    from.size_ = from.capacity_ = from.bytes_ = 0;
+    return taken;
   }
   // Gives the memory back.
   void reset() { TBigArray().swap(*this); }
 
  private:
-  static std::size_t roundedBytes(std::size_t n) {
-    return (n * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
-  }
+  template <class>
+  friend class TBigArray;
+
+  static std::size_t roundedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
   static T* allocate(std::size_t n) {
     if (n > SIZE_MAX / sizeof(T) - kHugePage) throw std::bad_alloc();
     if (n * sizeof(T) < kLarge) return static_cast<T*>(::operator new(n * sizeof(T)));
     // Over-map by one huge page and trim, so that the block starts on a
     // 2 MiB boundary.
-    const std::size_t bytes = roundedBytes(n);
+    const std::size_t bytes = roundedBytes(n * sizeof(T));
     void* raw = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -138,17 +165,19 @@ class TBigArray {
     return reinterpret_cast<T*>(aligned);
   }
 
-  static void release(T* data, std::size_t capacity) {
+  // `bytes`: what allocate was asked for, which tells how the block came.
+  static void release(T* data, std::size_t bytes) {
     if (!data) return;
-    if (capacity * sizeof(T) < kLarge)
+    if (bytes < kLarge)
       ::operator delete(data);
     else
-      ::munmap(data, roundedBytes(capacity));
+      ::munmap(data, roundedBytes(bytes));
   }
 
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t bytes_ = 0;  // capacity_ * sizeof(T), or what TakeOver took
 };
 
 }  // namespace contaparole

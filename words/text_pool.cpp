@@ -30,11 +30,23 @@ std::uint64_t load8(const char* p, std::size_t n, bool padded) {
 
 TTextPool::TTextPool() { Clear(); }
 
+TTextPool::TTextPool(unsigned offsetBits) : offsetBits_(offsetBits) {
+  assert(offsetBits >= 1 && offsetBits <= 32);
+  Clear();
+}
+
+// Expects: room for one more start, and for the wraps it needs.
+void TTextPool::pushStart(std::uint64_t offset) {
+  while (wraps_.size() < offset >> offsetBits_) wraps_.push_back(starts_.size());
+  starts_.push_back(static_cast<std::uint32_t>(offset & ((std::uint64_t{1} << offsetBits_) - 1)));
+}
+
 void TTextPool::Clear() {
   ++generation_;
   arena_.reset();
   starts_.reset();
   starts_.push_back(0);
+  wraps_.clear();
   slots_.reset();
 }
 
@@ -46,7 +58,8 @@ void TTextPool::Truncate(std::size_t size) {
   }
   ++generation_;
   starts_.setSize(size + 1);
-  arena_.setSize(starts_[size]);
+  while (!wraps_.empty() && wraps_.back() > size) wraps_.pop_back();
+  arena_.setSize(offsetOf(size));
   slots_.reset();
   starts_.shrinkTo(starts_.size());
   arena_.shrinkTo(arena_.size() + 8);  // the room sameText reads past the last text
@@ -126,9 +139,18 @@ void TTextPool::prefetchRecord(const Probe& p) const {
 }
 
 TTextId TTextPool::idAt(std::uint64_t record) const {
-  const auto at = std::lower_bound(starts_.begin(), starts_.end() - 1, record);
-  assert(at != starts_.end() - 1 && *at == record);
-  return static_cast<TTextId>(at - starts_.begin());
+  // The records lie in id order: the first id whose record does not begin
+  // before `record`.
+  std::size_t low = 0, high = Size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (offsetOf(mid) < record)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  assert(low < Size() && offsetOf(low) == record);
+  return static_cast<TTextId>(low);
 }
 
 // Keeps the table at most half full after `more` additions.  The slots keep
@@ -153,7 +175,7 @@ void TTextPool::growTable(std::size_t more) {
     for (std::size_t k = 0; k < count; ++k) {
       std::size_t i = home(probes[k]);
       while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = (starts_[first + k] + 1) | probes[k].key;
+      slots_[i] = (offsetOf(first + k) + 1) | probes[k].key;
     }
   }
 }
@@ -180,6 +202,8 @@ TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot) 
   if (record + header + n >= kOffsetMask) throw std::length_error("the distinct texts take too much room");
   // Room first: once the bytes are in, nothing may fail before their end is.
   starts_.reserveMore(1);
+  const std::size_t wraps = static_cast<std::size_t>((record + header + n) >> offsetBits_);
+  if (wraps > wraps_.capacity()) wraps_.reserve(std::max(wraps, 2 * wraps_.capacity()));
   arena_.reserveMore(header + n + 8);  // 8 bytes of room for sameText
   char* const out = arena_.data() + record;
   std::memset(out, 0, kShortHeader);
@@ -190,7 +214,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot) 
   if (n > 0) std::memcpy(out + header, text.data(), n);
   arena_.setSize(record + header + n);
   const auto id = static_cast<TTextId>(Size());
-  starts_.push_back(arena_.size());
+  pushStart(arena_.size());
   slots_[slot] = (record + 1) | p.key;
   return id;
 }

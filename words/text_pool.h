@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,7 +26,9 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 // order the texts first arrive, and their records lie in that order in one
 // arena.  A record is the text's copies (4 bytes), for a text of 255 bytes or
 // more its length (8 bytes), then its bytes; starts_ tells where each record
-// begins and, one past the last, where the arena ends.
+// begins and, one past the last, where the arena ends: the low 32 bits of the
+// offset, the higher ones told by wraps_, the ids where they go up by one
+// (none until the texts pass 4 GiB).
 // The look-up table is open addressing, at most half full, of 8-byte slots:
 // where the record lies, 16 bits of the hash and the length (255: longer), so
 // a look-up reads one slot and then the one record it names, and the two
@@ -34,11 +37,14 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 // first and growing never holds two tables.
 // Costs: Intern and CountGroup O(length) expected per text; Intern of a text
 // already there adds O(log texts) to find its id.  Memory per distinct text:
-// its bytes, 4 (12 when long) in the record, 8 in starts_, 16 to 32 in the
+// its bytes, 4 (12 when long) in the record, 4 in starts_, 16 to 32 in the
 // table.  Texts are never freed one by one; Clear drops them all.
 class TTextPool {
  public:
   TTextPool();
+  // For tests: starts_ keeps `offsetBits` low bits of an offset instead of
+  // 32, so that the higher bits are used on small texts too.
+  explicit TTextPool(unsigned offsetBits);
 
   // The id of a well-formed UTF-8 text, adding it when new.
   TTextId Intern(std::string_view text);
@@ -57,7 +63,7 @@ class TTextPool {
   void AddCopy(TTextId id) { setCopies(id, Copies(id) + 1); }
   std::uint32_t Copies(TTextId id) const {
     std::uint32_t copies;
-    std::memcpy(&copies, arena_.data() + starts_[id], sizeof copies);
+    std::memcpy(&copies, arena_.data() + offsetOf(id), sizeof copies);
     return copies;
   }
   // Sets the copies of every text back to 0.  O(texts).
@@ -75,8 +81,8 @@ class TTextPool {
   std::string Text(TTextId id) const { return std::string(View(id)); }
   // The bytes of a text, valid until the next Intern, CountGroup or Clear.
   std::string_view View(TTextId id) const {
-    const std::uint64_t at = starts_[id];
-    const std::uint64_t size = starts_[id + 1] - at;
+    const std::uint64_t at = offsetOf(id);
+    const std::uint64_t size = offsetOf(id + 1) - at;
     const std::uint64_t header = size <= kShortHeader + kLongText - 1 ? kShortHeader : kLongHeader;
     return {arena_.data() + at + header, static_cast<std::size_t>(size - header)};
   }
@@ -118,11 +124,20 @@ class TTextPool {
   TTextId add(std::string_view text, const Probe& p, std::size_t slot);
   void growTable(std::size_t more);
   void setCopies(TTextId id, std::uint32_t copies) {
-    std::memcpy(arena_.data() + starts_[id], &copies, sizeof copies);
+    std::memcpy(arena_.data() + offsetOf(id), &copies, sizeof copies);
   }
+  // Where record i begins; i == Size(): where the arena ends.
+  std::uint64_t offsetOf(std::size_t i) const {
+    if (wraps_.empty()) return starts_[i];
+    const auto high = static_cast<std::uint64_t>(std::upper_bound(wraps_.begin(), wraps_.end(), i) - wraps_.begin());
+    return high << offsetBits_ | starts_[i];
+  }
+  void pushStart(std::uint64_t offset);
 
   TBigArray<char> arena_;
-  TBigArray<std::uint64_t> starts_;
+  TBigArray<std::uint32_t> starts_;
+  std::vector<std::size_t> wraps_;
+  unsigned offsetBits_ = 32;
   TBigArray<std::uint64_t> slots_;
   unsigned shift_ = 64;  // 64 - log2(slots)
   std::uint64_t generation_ = 0;

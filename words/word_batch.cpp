@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -86,6 +87,26 @@ void sortTies(Keyed* begin, Keyed* end, const TTextPool& pool) {
     }
     from = to;
   }
+}
+
+// The entries of sorted keyed texts, written over them from the front, so
+// that the sort's peak memory holds one array, not two: entry i ends before
+// keyed text i + 1 begins, and each keyed text is read before its entry is
+// written.  Copied as bytes, which the compiler keeps in order.
+TBigArray<TWordEntry> EntriesInPlace(TBigArray<Keyed>&& keyed) {
+  static_assert(sizeof(TWordEntry) <= sizeof(Keyed));
+  const std::size_t n = keyed.size();
+  auto* const bytes = reinterpret_cast<unsigned char*>(keyed.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    Keyed k;
+    std::memcpy(&k, bytes + i * sizeof(Keyed), sizeof k);
+    const TWordEntry entry{k.text, k.copies, kNotCounted};
+    std::memcpy(bytes + i * sizeof(TWordEntry), &entry, sizeof entry);
+  }
+  auto entries = TBigArray<TWordEntry>::TakeOver(std::move(keyed));
+  entries.setSize(n);
+  entries.releaseSpare();
+  return entries;
 }
 
 // Below this many texts a second thread costs more than it saves.
@@ -221,6 +242,8 @@ TSharedEntries TWordBatch::SortedShared() {
   pool_.ClearCopies();
   counted_ = false;
   sortKeyed(keyed.data(), keyed.size(), pool_);
+
+  if (countEntries_.empty()) return std::make_shared<TBigArray<TWordEntry>>(EntriesInPlace(std::move(keyed)));
 
   // Count entries (from Add only) are few: merged in by full comparison.
   auto sorted = std::make_shared<TBigArray<TWordEntry>>();

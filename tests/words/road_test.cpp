@@ -40,9 +40,15 @@ Words trickyTexts() {
   return texts;
 }
 
-TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
+class TextPoolTest : public ::testing::TestWithParam<unsigned> {};
+
+// Offsets of 32 bits, as a pool has them, and of 10, so that the texts pass
+// where the higher bits go up, many times over.
+INSTANTIATE_TEST_SUITE_P(OffsetBits, TextPoolTest, ::testing::Values(32u, 10u));
+
+TEST_P(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
   const Words texts = trickyTexts();
-  TTextPool pool;
+  TTextPool pool(GetParam());
   std::vector<TTextId> first(texts.size());
   std::vector<std::uint32_t> copies(texts.size(), 0);
   // Singles and counted groups in turn, so the table grows under both.  The
@@ -77,6 +83,20 @@ TEST(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
   }
   pool.ClearCopies();
   for (const TTextId id : first) ASSERT_EQ(pool.Copies(id), 0u);
+
+  // What a stopped load does: the later half goes, and comes back with the
+  // same ids.
+  const std::size_t kept = texts.size() / 2;
+  pool.Truncate(kept);
+  ASSERT_EQ(pool.Size(), kept);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (first[i] < kept) {
+      EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
+    }
+  }
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) order[first[i]] = i;
+  for (const std::size_t i : order) ASSERT_EQ(pool.Intern(texts[i]), first[i]) << "text " << i << " after the cut";
 }
 
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
