@@ -259,7 +259,9 @@ void TLineFilter::Reserve(std::size_t blockSize) {
   // What FeedBlock asks: room for a compress of 64 bytes past the last.
   if (buffer_.size() < kOpenLineRoom + blockSize + 64) buffer_.resize(kOpenLineRoom + blockSize + 64);
   if (ends_.size() < blockSize) ends_.resize(blockSize);
-  if (hash_ && hashes_.size() < blockSize) hashes_.resize(blockSize);
+  // Address space only: the hashes take pages as words come, and growing
+  // (to twice the words at most) stays inside it.
+  if (hash_) hashes_.reserve(2 * blockSize);
 }
 
 void TLineFilter::ContinueFrom(const TLineFilter& previous) {

@@ -75,7 +75,8 @@ class TLineFilter {
   bool Ended() const { return ended_; }
 
   // Room for blocks of up to `blockSize` bytes after an open line of up to
-  // kOpenLineRoom, so that feeding them allocates nothing more.
+  // kOpenLineRoom, so that feeding them allocates nothing more.  Memory: the
+  // line ends' 8 bytes per byte of a block now, the hashes' as they come.
   void Reserve(std::size_t blockSize);
   static constexpr std::size_t kOpenLineRoom = 4096;
 
