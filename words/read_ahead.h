@@ -9,8 +9,9 @@
 namespace contaparole {
 
 // ReadWordBlocks's loop with the reading and filtering (and the hashing,
-// with `hash`) on a thread of its own, at most a block ahead: two filters are fed in turn, so one is filled
-// while the calling thread hands the other's words on.  hand(filter) and
+// with `hash`) on a thread of its own, at most a block ahead: two filters
+// are fed in turn, so one is filled while the calling thread hands the
+// other's words on.  hand(filter) and
 // tell() run on the calling thread, in the order the loop on one thread
 // calls them; tell() also every kWaitMs while no block comes.  When tell or
 // hand throws, the thread is stopped (within kWaitMs even while it waits for
@@ -18,8 +19,8 @@ namespace contaparole {
 // throws is thrown here after the blocks read before it.
 // Returns false, having read nothing, when no thread can be started.
 // Memory: two filters (each 8 bytes per byte of a block for its line ends,
-// 2 MiB, and the block's kept bytes), one block and the thread's 512 KiB
-// stack: about 2.5 MiB more than the loop on one thread.
+// 2 MiB, the block's kept bytes and the hashes), one block and the thread's
+// 512 KiB stack: about 3 MiB more than the loop on one thread.
 bool ReadBlocksAhead(const TWordSource& source, TLineFilter::THash hash, TLoadProgress& progress,
                      const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell);
 

@@ -32,28 +32,33 @@ double nowMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// This thread's faults, so that a thread beside it does not count twice;
-// Linux gives the whole process's peak RSS with them.
-rusage usageNow() {
+rusage usageNow(int who) {
   rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
+  getrusage(who, &usage);
   return usage;
 }
 
 }  // namespace
 
-TRoadPhaseScope::TRoadPhaseScope(TRoadPhase phase, TRoadPhaseTotals* totals) {
+TRoadPhaseScope::TRoadPhaseScope(TRoadPhase phase) : TRoadPhaseScope(phase, gRoadPhases, RUSAGE_SELF) {}
+
+// Linux gives the process's peak RSS with a thread's own usage too.
+TRoadPhaseScope::TRoadPhaseScope(TRoadPhase phase, TRoadPhaseTotals* totals)
+    : TRoadPhaseScope(phase, totals, RUSAGE_THREAD) {}
+
+TRoadPhaseScope::TRoadPhaseScope(TRoadPhase phase, TRoadPhaseTotals* totals, int who) {
   if (!totals) return;
   totals_ = totals;
+  who_ = who;
   phase_ = static_cast<int>(phase);
-  startFaults_ = usageNow().ru_minflt;
+  startFaults_ = usageNow(who_).ru_minflt;
   startMs_ = nowMs();
 }
 
 TRoadPhaseScope::~TRoadPhaseScope() {
   if (!totals_) return;
   const double ms = nowMs() - startMs_;
-  const rusage usage = usageNow();
+  const rusage usage = usageNow(who_);
   totals_->ms[phase_] += ms;
   totals_->faults[phase_] += usage.ru_minflt - startFaults_;
   totals_->peakRssKib[phase_] = usage.ru_maxrss;

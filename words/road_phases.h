@@ -10,8 +10,8 @@ enum class TRoadPhase { Read, Filter, Wait, Intern, Sort, Lists, Thin, Count };
 inline constexpr int kRoadPhases = 8;
 const char* RoadPhaseName(TRoadPhase phase);
 
-// Wall time, minor page faults of the measuring thread and peak RSS of the
-// process at the end of each phase, summed over a run.  Reading the clock and
+// Wall time, minor page faults and peak RSS of the process at the end of
+// each phase, summed over a run.  Reading the clock and
 // the fault counter costs two system calls, so a phase is timed per block of
 // the file, never per word.
 struct TRoadPhaseTotals {
@@ -32,14 +32,21 @@ void AddRoadPhases(const TRoadPhaseTotals& more);
 // Adds its lifetime to the phase; does nothing while its totals are null.
 class TRoadPhaseScope {
  public:
-  explicit TRoadPhaseScope(TRoadPhase phase) : TRoadPhaseScope(phase, gRoadPhases) {}
+  // On the command's thread: to gRoadPhases, with the faults of the whole
+  // process (a sort's helper thread included).
+  explicit TRoadPhaseScope(TRoadPhase phase);
+  // On another thread: to `totals`, with that thread's faults only, as the
+  // command's thread counts the rest.
   TRoadPhaseScope(TRoadPhase phase, TRoadPhaseTotals* totals);
   ~TRoadPhaseScope();
   TRoadPhaseScope(const TRoadPhaseScope&) = delete;
   TRoadPhaseScope& operator=(const TRoadPhaseScope&) = delete;
 
  private:
+  TRoadPhaseScope(TRoadPhase phase, TRoadPhaseTotals* totals, int who);
+
   TRoadPhaseTotals* totals_ = nullptr;
+  int who_ = 0;  // whose faults: the process's or this thread's
   int phase_ = 0;
   double startMs_ = 0;
   long startFaults_ = 0;
