@@ -1,12 +1,33 @@
 #include "both_cores.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace contaparole {
+
+namespace {
+
+// Enough for the work given to it: sorting and keying, no deep recursion.
+constexpr std::size_t kStackBytes = 512 << 10;
+
+struct TSecondThread {
+  const std::function<void()>& work;
+  std::exception_ptr failed;
+};
+
+void* RunSecondThread(void* state) {
+  auto* const second = static_cast<TSecondThread*>(state);
+  try {
+    second->work();
+  } catch (...) {
+    second->failed = std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 bool SecondCoreAvailable() {
   static const bool available = [] {
@@ -18,23 +39,21 @@ bool SecondCoreAvailable() {
   return available;
 }
 
+// A POSIX thread rather than a std::thread: std::thread frees its start state
+// on the new thread, and the first free there gives the thread a malloc arena
+// of its own (64 MB of address space); the usual 8 MB stack is not needed
+// either.  Both would count against a limit on the address space.
 void RunOnBothCores(const std::function<void()>& here, const std::function<void()>& there) {
-  if (!SecondCoreAvailable()) {
-    here();
-    there();
-    return;
+  TSecondThread second{there, nullptr};
+  pthread_t thread{};
+  bool started = false;
+  pthread_attr_t attributes;
+  if (SecondCoreAvailable() && ::pthread_attr_init(&attributes) == 0) {
+    ::pthread_attr_setstacksize(&attributes, kStackBytes);
+    started = ::pthread_create(&thread, &attributes, &RunSecondThread, &second) == 0;
+    ::pthread_attr_destroy(&attributes);
   }
-  std::exception_ptr thereFailed;
-  std::thread second;
-  try {
-    second = std::thread([&] {
-      try {
-        there();
-      } catch (...) {
-        thereFailed = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
+  if (!started) {
     here();
     there();
     return;
@@ -45,9 +64,9 @@ void RunOnBothCores(const std::function<void()>& here, const std::function<void(
   } catch (...) {
     hereFailed = std::current_exception();
   }
-  second.join();
+  ::pthread_join(thread, nullptr);
   if (hereFailed) std::rethrow_exception(hereFailed);
-  if (thereFailed) std::rethrow_exception(thereFailed);
+  if (second.failed) std::rethrow_exception(second.failed);
 }
 
 }  // namespace contaparole

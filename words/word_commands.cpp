@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -59,6 +59,40 @@ class TLoadEnd {
  private:
   TFormServices& form_;
   bool ended_ = false;
+};
+
+// The copies in one list of the items of another in the same order, found
+// by walking both in step, so that no table by text is needed: where the
+// lists hold the same texts, every step is one comparison of ids.
+class TCopiesInStep {
+ public:
+  TCopiesInStep(const TWordList& list, const TTextPool& pool) : runs_(list.EntryRuns()), pool_(pool) {}
+
+  // Expects: distinct items, asked for in list order.
+  std::uint32_t CopiesOf(const TWordEntry& item) {
+    for (; run_ < runs_.size(); next()) {
+      const TWordEntry& e = runs_[run_][at_];
+      if (e.text == item.text && e.number == item.number) {
+        next();
+        return e.copies;
+      }
+      if (CompareItems(pool_, e.Item(), item.Item()) > 0) return 0;
+    }
+    return 0;
+  }
+
+ private:
+  void next() {
+    if (++at_ == runs_[run_].size()) {
+      at_ = 0;
+      ++run_;
+    }
+  }
+
+  std::vector<std::span<const TWordEntry>> runs_;
+  const TTextPool& pool_;
+  std::size_t run_ = 0;
+  std::size_t at_ = 0;
 };
 
 }  // namespace
@@ -151,15 +185,6 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   // keeping word order within a count, gives the order of the entries.
   // Words from files are plain texts; a left item that is itself a count
   // entry is still counted right, through its whole text.
-  TBigArray<std::uint32_t> middleCopies;
-  middleCopies.resize(lists_.Pool->Size());
-  std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> middleCountEntries;
-  lists_.List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
-    if (e.number == kNotCounted)
-      middleCopies[e.text] = e.copies;
-    else
-      middleCountEntries[{e.number, e.text}] = e.copies;
-  });
   // Plain words (all of a load) are placed by a counting sort on their
   // counts: one pass counts, one pass places.  Counts from kCounted on are
   // rare (there are fewer such words than items / kCounted) and are sorted
@@ -169,13 +194,16 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   std::vector<std::uint32_t> countStart(kCounted + 1, 0);
   bool byCountThenWord = true;
   std::size_t distinct = 0;
+  // The middle list is in the same order as the left one: its copies of each
+  // left item come from a walk over both in step, once per pass.
+  TCopiesInStep counting(lists_.List_Parole_Ripetute, *lists_.Pool);
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     ++distinct;
     if (PAROLA_1.number != kNotCounted) {
       byCountThenWord = false;
       return;
     }
-    ++countStart[std::min(middleCopies[PAROLA_1.text], kCounted)];
+    ++countStart[std::min(counting.CopiesOf(PAROLA_1), kCounted)];
   });
   std::uint32_t total = 0;
   for (std::uint32_t& start : countStart) total += std::exchange(start, total);
@@ -183,16 +211,15 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   // One entry per distinct word: the left list may hold many copies again.
   entries->reserve(distinct);
   std::size_t next = 0;
+  TCopiesInStep placing(lists_.List_Parole_Ripetute, *lists_.Pool);
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+    const std::uint32_t PAROLE_RIPETUTE = placing.CopiesOf(PAROLA_1);
     if (PAROLA_1.number == kNotCounted) {
-      const std::uint32_t PAROLE_RIPETUTE = middleCopies[PAROLA_1.text];
       const std::size_t at =
           byCountThenWord ? countStart[std::min(PAROLE_RIPETUTE, kCounted)]++ : next++;
       (*entries)[at] = {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE};
       return;
     }
-    const auto found = middleCountEntries.find({PAROLA_1.number, PAROLA_1.text});
-    const std::uint32_t PAROLE_RIPETUTE = found == middleCountEntries.end() ? 0 : found->second;
     const TItemText entry =
         InternItem(*lists_.Pool, CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
     (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.number};
@@ -202,7 +229,6 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.number < b.number; };
     std::stable_sort(entries->begin() + countStart[kCounted - 1], entries->end(), byCount);
   }
-  middleCopies.reset();
   if (!byCountThenWord) {
     std::sort(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
       return CompareItems(*lists_.Pool, a.Item(), b.Item()) < 0;

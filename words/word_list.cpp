@@ -681,6 +681,14 @@ std::string TWordList::InvariantViolation() const {
   return tree_->Violation();
 }
 
+std::vector<std::span<const TWordEntry>> TWordList::EntryRuns() const {
+  std::vector<std::span<const TWordEntry>> runs;
+  forEachChunk([&](const TWordEntry* chunk, std::size_t size) {
+    if (size > 0) runs.emplace_back(chunk, size);
+  });
+  return runs;
+}
+
 void TWordList::forEachChunk(const std::function<void(const TWordEntry*, std::size_t)>& visit) const {
   tree_->ForEachChunk(visit);
 }

@@ -137,6 +137,9 @@ class TWordList {
   // copying them.
   template <class Visit>
   void ForEachEntry(Visit&& visit) const;
+  // The distinct texts in order, as the runs the list keeps them in, for a
+  // walk that goes at its own pace.  O(d / chunk size).
+  std::vector<std::span<const TWordEntry>> EntryRuns() const;
 
   // What is wrong with the list's inner structure (order, counts, balance,
   // selection), or empty when nothing is.  O(n) in chunks plus d
