@@ -2,11 +2,14 @@
 // lengths (1 + value, used in turn); the rest is the file.  No lengths means
 // one byte at a time.  The words must be the same however the file is cut,
 // and must follow the line rules of a plain model; the words and their marks
-// must be the same with lines taken 64 bytes at a time and one by one.
+// must be the same with lines taken 64 bytes at a time and one by one, and
+// when two filters take the blocks in turn.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -66,6 +69,31 @@ Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& bloc
   return words;
 }
 
+// The same blocks fed to two filters in turn, each going on from the other
+// (as a reader thread does); the words with their marks of bytes >= 0x80.
+std::vector<std::pair<std::string, bool>> FilterInTurns(std::string_view data, const std::vector<std::size_t>& blocks) {
+  std::vector<std::pair<std::string, bool>> words;
+  TLineFilter filters[2];
+  const auto take = [&](const TLineFilter& f) {
+    for (std::size_t i = 0; i < f.WordCount(); ++i) words.emplace_back(f.Word(i), f.HasHighBytes(i));
+  };
+  std::size_t at = 0;
+  std::size_t k = 0;
+  for (; at < data.size(); ++k) {
+    const std::size_t size = std::min(blocks[k % blocks.size()], data.size() - at);
+    TLineFilter& filter = filters[k % 2];
+    if (k > 0) filter.ContinueFrom(filters[(k - 1) % 2]);
+    filter.FeedBlock(data.data() + at, size);
+    take(filter);
+    at += size;
+  }
+  TLineFilter& last = filters[k % 2];
+  if (k > 0) last.ContinueFrom(filters[(k - 1) % 2]);
+  last.FinishBlock();
+  take(last);
+  return words;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -81,6 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(whole == ModelWords(data), "words of the whole file differ from the line rules");
   std::vector<bool> marks;
   FUZZ_CHECK(FilterInBlocks(data, blocks, &marks) == whole, "words depend on how the file is cut");
+  const auto inTurns = FilterInTurns(data, blocks);
+  bool same = inTurns.size() == whole.size();
+  for (std::size_t i = 0; same && i < whole.size(); ++i)
+    same = inTurns[i].first == whole[i] && inTurns[i].second == marks[i];
+  FUZZ_CHECK(same, "two filters fed in turn differ from one");
   if (TLineFilter::WideLines()) {
     TLineFilter::SetWideLines(false);
     std::vector<bool> narrowMarks;

@@ -255,6 +255,29 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   hashWords();
 }
 
+void TLineFilter::Reserve(std::size_t blockSize) {
+  // What FeedBlock asks: room for a compress of 64 bytes past the last.
+  if (buffer_.size() < kOpenLineRoom + blockSize + 64) buffer_.resize(kOpenLineRoom + blockSize + 64);
+  if (ends_.size() < blockSize) ends_.resize(blockSize);
+  // Address space only: the hashes take pages as words come, and growing
+  // (to twice the words at most) stays inside it.
+  if (hash_) hashes_.reserve(2 * blockSize);
+}
+
+void TLineFilter::ContinueFrom(const TLineFilter& previous) {
+  const std::size_t open = previous.lineEnd_ - previous.lineBegin_;
+  if (buffer_.size() < open) buffer_.resize(open);
+  if (ends_.empty()) ends_.resize(1);  // FinishBlock may end the open line next
+  if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
+  words_ = 0;
+  lineBegin_ = 0;
+  lineEnd_ = open;
+  lineHigh_ = previous.lineHigh_;
+  lineOpen_ = previous.lineOpen_;
+  afterCr_ = previous.afterCr_;
+  ended_ = previous.ended_;
+}
+
 void TLineFilter::FinishBlock() {
   dropHandedWords();
   if (lineOpen_ && !ended_) emit(lineEnd_);

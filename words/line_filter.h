@@ -74,6 +74,20 @@ class TLineFilter {
   // True once byte 26 or Finish has ended the data; later bytes are ignored.
   bool Ended() const { return ended_; }
 
+  // Room for blocks of up to `blockSize` bytes after an open line of up to
+  // kOpenLineRoom, so that feeding them allocates nothing more.  Memory: the
+  // line ends' 8 bytes per byte of a block now, the hashes' as they come.
+  void Reserve(std::size_t blockSize);
+  static constexpr std::size_t kOpenLineRoom = 4096;
+
+  // Goes on where `previous` stopped, as if the blocks fed to it had been fed
+  // to this filter: takes its open line and its state and drops its own
+  // (it keeps its own hash function).
+  // `previous` is only read, so its words may be read meanwhile: two filters
+  // fed in turn let one block be filtered while the last one's words are
+  // handed on.  Costs: O(length of the open line).
+  void ContinueFrom(const TLineFilter& previous);
+
   // Whether whole lines are filtered 64 bytes at a time (AVX-512 with VBMI2,
   // where the CPU has it).  Tests turn it off to compare both ways.
   static bool WideLines();

@@ -127,7 +127,8 @@ void TWordCommands::LoadFile(const std::string& NOMEFILE) {
     ReadWordBlocks(
         NOMEFILE, [&](std::uint64_t bytes) { batch->Reserve(bytes); },
         [&](const TLineFilter& filter) { batch->AddFiltered(filter); },
-        [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); });
+        [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); }, readAhead_,
+        &TTextPool::HashText);
   } catch (const EInOutError&) {
     // The lines read before a failed read stay loaded; the counter does not move.
     addToBothLists();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form_services.h"
+#include "word_file.h"
 #include "word_lists.h"
 
 namespace contaparole {
@@ -31,9 +32,14 @@ class TWordCommands {
   void List_Parole_RipetuteClick();
   void List_Conta_Parole_RipetuteClick();
 
+  // Whether "Apri" reads a file ahead on a thread of its own; as the machine
+  // allows by default.  Tests choose, to load small files both ways.
+  void SetReadAhead(TReadAhead readAhead) { readAhead_ = readAhead; }
+
  private:
   TWordLists& lists_;
   TFormServices& form_;
+  TReadAhead readAhead_ = TReadAhead::Machine;
 };
 
 }  // namespace contaparole

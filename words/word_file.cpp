@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "both_cores.h"
 #include "in_out_error.h"
 #include "line_filter.h"
+#include "read_ahead.h"
 #include "road_phases.h"
+#include "word_source.h"
 
 namespace contaparole {
 
@@ -29,16 +32,72 @@ class FileDescriptor {
   int fd_;
 };
 
-// Small enough that a block's words are still in the cache when they are
-// looked up.
-constexpr std::size_t kBlockSize = 256 << 10;
-// How long a read waits for a slow writer before the progress hook is told.
-constexpr int kWaitMs = 50;
+// Below this a regular file is read on the calling thread: a thread would
+// cost about what it saves.
+constexpr std::uint64_t kReadAheadMinBytes = 1 << 20;
+
+bool readsAhead(TReadAhead readAhead, std::int64_t knownSize) {
+  switch (readAhead) {
+    case TReadAhead::Never: return false;
+    case TReadAhead::Always: return true;
+    case TReadAhead::Machine: break;
+  }
+  if (knownSize >= 0 && static_cast<std::uint64_t>(knownSize) < kReadAheadMinBytes) return false;
+  return SecondCoreAvailable();
+}
+
+// The whole road on the calling thread: read a block, filter it, hand it on.
+void readInline(const TWordSource& source, TLoadProgress& progress,
+                const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell) {
+  std::vector<char> block(kBlockSize);
+  TLineFilter filter;
+  while (!filter.Ended()) {
+    ssize_t got;
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Read);
+      got = source.Read(block.data(), block.size());
+    }
+    if (got < 0) {
+      // A pipe or FIFO with nothing to read yet: wait a little, then let
+      // the hook see that the load is alive.
+      source.Wait();
+      tell();
+      continue;
+    }
+    if (got == 0) break;
+    CountBlock(progress, static_cast<std::size_t>(got));
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Filter);
+      filter.FeedBlock(block.data(), static_cast<std::size_t>(got));
+    }
+    hand(filter);
+    tell();
+  }
+  filter.FinishBlock();
+  hand(filter);
+}
 
 }  // namespace
 
+ssize_t TWordSource::Read(char* data, std::size_t size) const {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return -1;
+    if (errno == EPIPE) return 0;  // a broken pipe is the end of the data
+    throw InOutErrorForErrno(errno, path);
+  }
+}
+
+void TWordSource::Wait() const {
+  pollfd waiting{fd, POLLIN, 0};
+  ::poll(&waiting, 1, kWaitMs);
+}
+
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
-                    const std::function<void(const TLineFilter&)>& onBlock, const TProgressHook& onProgress) {
+                    const std::function<void(const TLineFilter&)>& onBlock, const TProgressHook& onProgress,
+                    TReadAhead readAhead, TLineFilter::THash hashAhead) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw InOutErrorForErrno(errno, path);
@@ -62,40 +121,9 @@ void ReadWordBlocks(const std::string& path, const std::function<void(std::uint6
   };
 
   tell();
-  std::vector<char> block(kBlockSize);
-  TLineFilter filter;
-  while (!filter.Ended()) {
-    ssize_t got;
-    {
-      const TRoadPhaseScope phase(TRoadPhase::Read);
-      got = ::read(file.get(), block.data(), block.size());
-    }
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // A pipe or FIFO with nothing to read yet: wait a little, then let
-        // the hook see that the load is alive.
-        pollfd waiting{file.get(), POLLIN, 0};
-        ::poll(&waiting, 1, kWaitMs);
-        tell();
-        continue;
-      }
-      if (errno == EPIPE) break;  // a broken pipe is the end of the data
-      throw InOutErrorForErrno(errno, path);
-    }
-    if (got == 0) break;
-    progress.bytesRead += static_cast<std::uint64_t>(got);
-    if (progress.fileSize >= 0 && progress.bytesRead > static_cast<std::uint64_t>(progress.fileSize))
-      progress.fileSize = -1;  // it grew: its end is not known after all
-    {
-      const TRoadPhaseScope phase(TRoadPhase::Filter);
-      filter.FeedBlock(block.data(), static_cast<std::size_t>(got));
-    }
-    hand(filter);
-    tell();
-  }
-  filter.FinishBlock();
-  hand(filter);
+  const TWordSource source{file.get(), path};
+  if (readsAhead(readAhead, progress.fileSize) && ReadBlocksAhead(source, hashAhead, progress, hand, tell)) return;
+  readInline(source, progress, hand, tell);
 }
 
 void ReadWordFile(const std::string& path, const std::function<void(std::string_view)>& onWord,

@@ -38,12 +38,30 @@ class TLoadStopped : public std::exception {
 void ReadWordFile(const std::string& path, const std::function<void(std::string_view)>& onWord,
                   const TProgressHook& onProgress = {});
 
+// Whether a thread of its own reads and filters the file a block ahead of
+// the thread that takes its words, so that both cores work.
+enum class TReadAhead {
+  Machine,  // where this process may run on two CPUs or more (its affinity,
+            // so `taskset -c 0` reads on one thread), unless the file is a
+            // regular one under 1 MiB, which a thread would not pay for
+  Never,
+  Always,   // whatever the file, where a thread can be started
+};
+
 // ReadWordFile by blocks: onSize(bytes) first, with the file's size (0 when
 // unknown, as for a pipe), then onBlock(filter) after each block read, where
 // filter.WordCount() and filter.Word(i) are the lines completed so far that
 // were not seen yet.  Errors, waiting and the hook as ReadWordFile.
+// onSize, onBlock and the hook run on the calling thread, in the same order
+// whether the file is read ahead or not.  A reader thread ends before this
+// returns or throws; what it threw (EInOutError, std::bad_alloc) is thrown
+// here after the words of the blocks before it, as without the thread.
+// `hashAhead`, when given, goes to the reader thread's filters, so that it
+// hashes the words as well (filter.Hashed() then tells onBlock); the filter
+// of the loop on one thread hashes nothing.
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
                     const std::function<void(const TLineFilter&)>& onBlock,
-                    const TProgressHook& onProgress = {});
+                    const TProgressHook& onProgress = {}, TReadAhead readAhead = TReadAhead::Machine,
+                    std::uint64_t (*hashAhead)(std::string_view, bool) = nullptr);
 
 }  // namespace contaparole

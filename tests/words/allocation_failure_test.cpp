@@ -6,15 +6,24 @@
 #include <functional>
 
 #include "failing_new.h"
+#include "both_ways.h"
 #include "fake_form.h"
+#include "line_filter.h"
 #include "temp_file.h"
+#include "word_file.h"
 
 namespace contaparole {
 namespace {
 
 using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
-TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
+// Loads on the calling thread alone, and with a reader thread ahead, whose
+// allocations are made before it starts except for lines longer than its room.
+class AllocationFailureLoadTest : public ::testing::TestWithParam<TReadAhead> {};
+
+INSTANTIATE_TEST_SUITE_P(, AllocationFailureLoadTest, BothWays(), BothWaysName);
+
+TEST_P(AllocationFailureLoadTest, ALoadGivesBothListsTheWordsOrNeither) {
   TTempDir dir;
   const std::string first = dir.Write("prima.txt", "casa\nmare\nsole\n");
   std::string many;
@@ -24,6 +33,7 @@ TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
   int failures = 0;
   for (long k = 0;; ++k) {
     TFakeForm form;
+    form.commands.SetReadAhead(GetParam());
     form.Open(first);
     const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
     allocationsBeforeFailure = k;
@@ -46,6 +56,35 @@ TEST(AllocationFailureTest, ALoadGivesBothListsTheWordsOrNeither) {
     }
   }
   EXPECT_GT(failures, 10);
+}
+
+// A line longer than a block makes the filter grow while the words before it
+// are handed on: memory that runs out there (on the reader thread, when
+// there is one) comes out of the load after those words, on the calling
+// thread, and a load with enough memory hands on every word.
+TEST_P(AllocationFailureLoadTest, MemoryThatRunsOutWhileFilteringComesOutAfterTheWordsBefore) {
+  TTempDir dir;
+  const std::string file = dir.Write("lunga.txt", "casa\n" + std::string(600 << 10, 'a') + "\nmare\n");
+  int failuresAfterWords = 0;
+  for (long k = 0;; ++k) {
+    std::size_t words = 0;  // counted without allocating
+    allocationsBeforeFailure = k;
+    try {
+      ReadWordBlocks(
+          file, [](std::uint64_t) {}, [&](const TLineFilter& filter) { words += filter.WordCount(); }, {},
+          GetParam());
+    } catch (const std::bad_alloc&) {
+      ASSERT_LE(words, 1u) << "failing allocation " << k;
+      failuresAfterWords += words == 1;
+      continue;
+    }
+    const bool reachedK = allocationsBeforeFailure == -1;
+    allocationsBeforeFailure = -1;
+    ASSERT_FALSE(reachedK) << "failing allocation " << k << " went unnoticed";
+    ASSERT_EQ(words, 3u);
+    break;
+  }
+  EXPECT_GT(failuresAfterWords, 0);
 }
 
 

@@ -3,6 +3,7 @@
 // Replaces the global operator new so that a test can make the k-th
 // allocation from now on fail, wherever it falls.  Include it in one file of
 // a test program only.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -10,14 +11,15 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 // How many allocations succeed before the next one fails; -1: never fail.
-inline long allocationsBeforeFailure = -1;
+// Atomic: a load's reader thread allocates too (for a line longer than its
+// room), and the one that fails may be its.
+inline std::atomic<long> allocationsBeforeFailure = -1;
 
 void* operator new(std::size_t size) {
-  if (allocationsBeforeFailure == 0) {
-    allocationsBeforeFailure = -1;
-    throw std::bad_alloc();
+  long left = allocationsBeforeFailure.load();
+  while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left == 0 ? -1 : left - 1)) {
   }
-  if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
+  if (left == 0) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }

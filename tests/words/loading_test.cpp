@@ -1,16 +1,23 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "both_ways.h"
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "temp_file.h"
+#include "text_pool.h"
 #include "word_file.h"
 
 namespace contaparole {
@@ -172,7 +179,89 @@ TEST(LoadingTest, MessagesFollowTheCode) {
 }
 
 
-TEST(LoadingTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
+// Loads a file on the calling thread alone, and with a reader thread ahead.
+class LoadingBothWaysTest : public ::testing::TestWithParam<TReadAhead> {};
+
+INSTANTIATE_TEST_SUITE_P(, LoadingBothWaysTest, BothWays(), BothWaysName);
+
+int threadsOfThisProcess() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// A word as handed on, with the filter's mark of bytes >= 0x80.
+using MarkedWords = std::vector<std::pair<std::string, bool>>;
+
+MarkedWords markedWords(const TLineFilter& filter, MarkedWords words = {}) {
+  for (std::size_t i = 0; i < filter.WordCount(); ++i) words.emplace_back(filter.Word(i), filter.HasHighBytes(i));
+  return words;
+}
+
+// Files of several 256 KiB blocks, whatever falls on the block ends: the
+// words handed on are those of the whole file fed to a filter at once, and
+// the hook sees the load go forwards.
+TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
+  constexpr std::size_t kBlock = 256 << 10;
+  const auto linesUpTo = [](std::size_t size) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < size; ++i) bytes += "parola" + std::to_string(i % 7) + "\n";
+    return bytes.substr(0, size);
+  };
+  std::string random;
+  std::mt19937 generator(17);
+  const char alphabet[] = {'a', 'b', 'e', 'X', '\n', '\n', '\r', '\xC3', '\xA8', '\xA9', '1'};
+  while (random.size() < 5 * kBlock / 2) random += alphabet[generator() % sizeof alphabet];
+  const std::pair<const char*, std::string> files[] = {
+      {"CR LF split by a block end", linesUpTo(kBlock - 5) + "casa\r\nmare\r\n" + linesUpTo(kBlock)},
+      {"CR at a block end, no LF after it", linesUpTo(kBlock - 5) + "casa\rmare\n"},
+      {"byte 26 in the third block", linesUpTo(2 * kBlock + 100) + "\x1A" "dopo\n" + linesUpTo(kBlock)},
+      {"byte 26 first in a block", linesUpTo(kBlock) + "\x1A" "dopo\n"},
+      {"a line over three blocks, accented in the first",
+       "casa\n\xC3\xA8" + std::string(3 * kBlock, 'a') + "\nmare\nfine"},
+      {"random bytes", random},
+  };
+  TTempDir dir;
+  for (const auto& [name, bytes] : files) {
+    TLineFilter whole;
+    whole.FeedBlock(bytes.data(), bytes.size());
+    MarkedWords expected = markedWords(whole);
+    whole.FinishBlock();
+    expected = markedWords(whole, std::move(expected));
+
+    MarkedWords handed;
+    std::vector<TLoadProgress> told;
+    std::size_t wrongHashes = 0;
+    ReadWordBlocks(
+        dir.Write("blocchi.txt", bytes), [](std::uint64_t) {},
+        [&](const TLineFilter& filter) {
+          // Only the reader thread hashes, and with the pool's own hash.
+          EXPECT_EQ(filter.Hashed(), GetParam() == TReadAhead::Always) << name;
+          for (std::size_t i = 0; filter.Hashed() && i < filter.WordCount(); ++i)
+            wrongHashes += filter.WordHash(i) != TTextPool::HashText(filter.Word(i), false);
+          handed = markedWords(filter, std::move(handed));
+        },
+        [&](const TLoadProgress& p) {
+          told.push_back(p);
+          return true;
+        },
+        GetParam(), &TTextPool::HashText);
+    EXPECT_EQ(handed, expected) << name;
+    EXPECT_EQ(wrongHashes, 0u) << name;
+    ASSERT_GE(told.size(), 2u) << name;
+    EXPECT_EQ(told.front().bytesRead, 0u) << name;
+    for (std::size_t i = 1; i < told.size(); ++i) {
+      EXPECT_GE(told[i].bytesRead, told[i - 1].bytesRead) << name;
+      EXPECT_GE(told[i].words, told[i - 1].words) << name;
+    }
+    EXPECT_LE(told.back().words, handed.size()) << name;
+  }
+}
+
+TEST_P(LoadingBothWaysTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   TTempDir dir;
   std::string many;
   for (int i = 0; i < 400'000; ++i) many += "parola\n";  // 2.8 MB: three blocks
@@ -180,9 +269,20 @@ TEST(LoadingTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   const std::string few = dir.Write("poche.txt", "casa\nmare\n");
 
   TFakeForm form;
+  form.commands.SetReadAhead(GetParam());
   form.Open(few);
+  // Counted after a first load: a sanitizer may start a thread of its own
+  // with the program's first thread.  A reader left behind would show below.
+  const int threads = threadsOfThisProcess();
   form.window.progress.clear();
+  int threadsWhileLoading = 0;
+  form.window.goOn = [&](const TLoadProgress&) {
+    threadsWhileLoading = std::max(threadsWhileLoading, threadsOfThisProcess());
+    return true;
+  };
   form.Open(file);
+  // A reader thread while the hook was told, when there is one.
+  EXPECT_EQ(threadsWhileLoading, threads + (GetParam() == TReadAhead::Always));
   const std::vector<TLoadProgress>& told = form.window.progress;
   ASSERT_GE(told.size(), 4u);  // before the first read and after every block
   EXPECT_EQ(told.front().bytesRead, 0u);
@@ -203,6 +303,7 @@ TEST(LoadingTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   EXPECT_EQ(form.window.captions, captions);
   EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
   EXPECT_EQ(form.window.loadsEnded, 3);
+  EXPECT_EQ(threadsOfThisProcess(), threads);
 }
 
 TEST(LoadingTest, AStoppedLoadGivesBackTheTextsItBroughtIn) {
@@ -234,25 +335,52 @@ TEST(LoadingTest, AStoppedLoadGivesBackTheTextsItBroughtIn) {
   EXPECT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "");
 }
 
-TEST(LoadingTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) {
+TEST_P(LoadingBothWaysTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) {
   TTempDir dir;
   const std::string fifo = dir.path() + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // No writer: opening does not wait, and it reads as an empty file.
   TFakeForm form;
+  form.commands.SetReadAhead(GetParam());
   form.Open(fifo);
   EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 0);
   EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:0");
+  const int threads = threadsOfThisProcess();
 
   // Endless sources, whose size is not known, until the user stops them.
   for (const char* endless : {"/dev/zero", "/proc/self/pagemap"}) {
     TFakeForm reader;
+    reader.commands.SetReadAhead(GetParam());
     reader.window.goOn = [](const TLoadProgress& p) { return p.bytesRead < (8u << 20); };
     reader.Open(endless);
     EXPECT_EQ(reader.window.messages, Words{"Operazione di apertura annullata"}) << endless;
     EXPECT_EQ(reader.window.progress.back().fileSize, -1) << endless;
     EXPECT_EQ(reader.lists.List_Parole_Ripetute.Count(), 0) << endless;
   }
+
+  // A writer that stalls after a line and a half: the hook is still told
+  // while the data does not come, and when it stops the load the read ends
+  // although the writer never closes (else this test would hang).
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string sent = "casa\nmare\npar";
+  ASSERT_EQ(::write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  Words handed;
+  int toldWhileStalled = 0;
+  EXPECT_THROW(ReadWordBlocks(
+                   fifo, [](std::uint64_t) {},
+                   [&](const TLineFilter& filter) {
+                     for (std::size_t i = 0; i < filter.WordCount(); ++i) handed.emplace_back(filter.Word(i));
+                   },
+                   [&](const TLoadProgress& p) {
+                     toldWhileStalled += p.bytesRead == sent.size();
+                     return toldWhileStalled < 3;
+                   },
+                   GetParam()),
+               TLoadStopped);
+  ::close(writer);
+  EXPECT_EQ(handed, (Words{"casa", "mare"}));
+  EXPECT_EQ(threadsOfThisProcess(), threads);
 }
 
 }  // namespace

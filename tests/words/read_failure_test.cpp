@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
+#include "both_ways.h"
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "temp_file.h"
@@ -47,32 +49,66 @@ int openDescriptors() {
   return count;
 }
 
-TEST(ReadFailureTest, KeepsTheLinesReadClosesTheFileAndLeavesTheCounter) {
-  TTempDir dir;
-  const std::string file = dir.Write("parole.txt", "casa\nmare\nsole\n");
-  TFakeForm form;
-  const int descriptors = openDescriptors();
-  bytesPerRead = 12;  // "casa\nmare\nso"
-  readsBeforeFailure = 1;
-  failureErrno = EIO;
-  try {
-    form.Open(file);
-    ADD_FAILURE() << "the failed read was not reported";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, EIO);
-    EXPECT_STREQ(e.what(), "Unknown Run-Time error : 005");
-  }
-  bytesPerRead = 1 << 20;
-  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "mare"}));
-  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
-  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0");
-  EXPECT_EQ(openDescriptors(), descriptors);
+// The reads fail on the calling thread, and on a reader thread ahead of it.
+class ReadFailureTest : public ::testing::TestWithParam<TReadAhead> {};
+
+INSTANTIATE_TEST_SUITE_P(, ReadFailureTest, BothWays(), BothWaysName);
+
+std::string numberedLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += "parola" + std::to_string(i) + "\n";
+  return lines;
 }
 
-TEST(ReadFailureTest, BrokenPipeIsTheEndOfTheData) {
+TEST_P(ReadFailureTest, KeepsTheLinesReadClosesTheFileAndLeavesTheCounter) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t perRead;
+    int goodReads;
+  };
+  // Many blocks: the lines of the first five reads (of 100,000 bytes each,
+  // the last line cut short) and no more.
+  const std::string many = numberedLines(200'000);
+  const Case cases[] = {
+      {"the second read", "casa\nmare\nsole\n", 12, 1},  // "casa\nmare\nso"
+      {"the sixth read", many, 100'000, 5},
+      {"the first read", many, 100'000, 0},
+  };
+  for (const Case& c : cases) {
+    TTempDir dir;
+    const std::string file = dir.Write("parole.txt", c.bytes);
+    const std::string before = c.bytes.substr(0, c.perRead * static_cast<std::size_t>(c.goodReads));
+    TFakeForm expected;
+    expected.Open(dir.Write("prima.txt", before.substr(0, before.rfind('\n') + 1)));
+
+    TFakeForm form;
+    form.commands.SetReadAhead(GetParam());
+    const int descriptors = openDescriptors();
+    bytesPerRead = c.perRead;
+    readsBeforeFailure = c.goodReads;
+    failureErrno = EIO;
+    try {
+      form.Open(file);
+      ADD_FAILURE() << c.name << ": the failed read was not reported";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, EIO) << c.name;
+      EXPECT_STREQ(e.what(), "Unknown Run-Time error : 005") << c.name;
+    }
+    bytesPerRead = 1 << 20;
+    readsBeforeFailure = -1;
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), ItemsOf(expected.lists.List_Parole_Singole)) << c.name;
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), ItemsOf(expected.lists.List_Parole_Ripetute)) << c.name;
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0") << c.name;
+    EXPECT_EQ(openDescriptors(), descriptors) << c.name;
+  }
+}
+
+TEST_P(ReadFailureTest, BrokenPipeIsTheEndOfTheData) {
   TTempDir dir;
   const std::string file = dir.Write("parole.txt", "casa\nmare\nsole\n");
   TFakeForm form;
+  form.commands.SetReadAhead(GetParam());
   bytesPerRead = 12;
   readsBeforeFailure = 1;
   failureErrno = EPIPE;
