@@ -1,0 +1,70 @@
+// Input: byte 0 tells how many copies (1 to 256) of the rest make the file,
+// so that a file spans several blocks.  Loaded, thinned and counted with the
+// file read on the calling thread and with a reader thread ahead, it must
+// give the same lists, labels and messages.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "list_items.h"
+#include "recorded_services.h"
+#include "word_commands.h"
+#include "word_lists.h"
+
+namespace {
+
+using namespace contaparole;
+using namespace contaparole::testing;
+
+// One file for the whole run, rewritten for every input.
+const std::string& filePath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/contaparole-fuzz-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd >= 0) ::close(fd);
+    std::atexit([] { ::unlink(filePath().c_str()); });
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+struct Road {
+  std::vector<std::string> left, middle, right;
+  std::map<TLabel, std::string> captions;
+  std::vector<std::string> messages;
+  bool operator==(const Road&) const = default;
+};
+
+Road road(TReadAhead readAhead) {
+  TWordLists lists;
+  TRecordedServices window;
+  TWordCommands commands(lists, window);
+  commands.SetReadAhead(readAhead);
+  window.dialogAnswers.push_back(filePath());
+  commands.MenuItem2Click();
+  commands.B_Elimina_doppioniClick();
+  commands.B_Conta_ripetizioniClick();
+  return {ItemsOf(lists.List_Parole_Singole), ItemsOf(lists.List_Parole_Ripetute),
+          ItemsOf(lists.List_Conta_Parole_Ripetute), window.captions, window.messages};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int copies = 1 + data[0];
+  FILE* file = std::fopen(filePath().c_str(), "wb");
+  if (!file) return 0;
+  for (int i = 0; i < copies; ++i) std::fwrite(data + 1, 1, size - 1, file);
+  std::fclose(file);
+  FUZZ_CHECK(road(TReadAhead::Always) == road(TReadAhead::Never),
+             "a file read ahead on a thread of its own gives other lists than one read on the calling thread");
+  return 0;
+}
