@@ -27,8 +27,9 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // valid bytes and the LFs give the word ends.  Elsewhere a block is split at
 // its LFs with memchr; runs of a-z are copied 16 bytes at a time (SSE2), the
 // other bytes through a byte table without a branch per byte, and only a
-// line that holds a CR or byte 26 goes through the byte-by-byte rules.  The words of a block lie one
-// after the other in one buffer, so handing them on costs no allocation.
+// line that holds a CR or byte 26 goes through the byte-by-byte rules.  The
+// words of a block lie one after the other in one buffer, so handing them on
+// costs no allocation.
 // Costs: O(bytes) per block; memory: the open line, the block's kept bytes
 // and 8 bytes per line end in the largest block fed.
 class TLineFilter {
