@@ -9,7 +9,8 @@ namespace contaparole {
 
 namespace {
 
-// Enough for the work given to it: sorting and keying, no deep recursion.
+// Enough for the work given to such threads: reading, filtering, sorting,
+// no deep recursion.
 constexpr std::size_t kStackBytes = 512 << 10;
 
 struct TSecondThread {
@@ -39,21 +40,19 @@ bool SecondCoreAvailable() {
   return available;
 }
 
-// A POSIX thread rather than a std::thread: std::thread frees its start state
-// on the new thread, and the first free there gives the thread a malloc arena
-// of its own (64 MB of address space); the usual 8 MB stack is not needed
-// either.  Both would count against a limit on the address space.
+bool StartSmallThread(pthread_t& thread, void* (*run)(void*), void* argument) {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  ::pthread_attr_setstacksize(&attributes, kStackBytes);
+  const bool started = ::pthread_create(&thread, &attributes, run, argument) == 0;
+  ::pthread_attr_destroy(&attributes);
+  return started;
+}
+
 void RunOnBothCores(const std::function<void()>& here, const std::function<void()>& there) {
   TSecondThread second{there, nullptr};
   pthread_t thread{};
-  bool started = false;
-  pthread_attr_t attributes;
-  if (SecondCoreAvailable() && ::pthread_attr_init(&attributes) == 0) {
-    ::pthread_attr_setstacksize(&attributes, kStackBytes);
-    started = ::pthread_create(&thread, &attributes, &RunSecondThread, &second) == 0;
-    ::pthread_attr_destroy(&attributes);
-  }
-  if (!started) {
+  if (!SecondCoreAvailable() || !StartSmallThread(thread, &RunSecondThread, &second)) {
     here();
     there();
     return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <functional>
 
 namespace contaparole {
@@ -7,6 +9,14 @@ namespace contaparole {
 // Whether this process may run on two CPUs or more (its affinity, so that
 // `taskset -c 0` counts as one), read once.
 bool SecondCoreAvailable();
+
+// Starts run(argument) on a POSIX thread with a small stack (512 KiB); false
+// when it cannot be started.  Not a std::thread: that frees its start state
+// on the new thread, and the first free there gives the thread a malloc arena
+// of its own (64 MB of address space); the usual 8 MB stack is not needed
+// either.  Both would count against a limit on the address space, so the
+// work given to such a thread should allocate nothing.
+bool StartSmallThread(pthread_t& thread, void* (*run)(void*), void* argument);
 
 // Runs `there` on a second thread and `here` on the calling one, and returns
 // when both are done; the thread never outlives the call.  When one of them

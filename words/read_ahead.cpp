@@ -1,7 +1,5 @@
 #include "read_ahead.h"
 
-#include <pthread.h>
-
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "both_cores.h"
 #include "line_filter.h"
 #include "road_phases.h"
 
@@ -54,17 +53,9 @@ class TReader {
   TReader(const TReader&) = delete;
   TReader& operator=(const TReader&) = delete;
 
-  // False when no thread can be started.  A POSIX thread rather than a
-  // std::thread: std::thread frees its start state on the new thread, and
-  // the first free there gives the thread a malloc arena of its own (64 MB
-  // of address space); the thread also needs far less than the usual 8 MB
-  // of stack.  Both would count against a limit on the address space.
+  // False when no thread can be started.
   bool Start() {
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) != 0) return false;
-    ::pthread_attr_setstacksize(&attributes, kStackBytes);
-    started_ = ::pthread_create(&thread_, &attributes, &TReader::runThread, this) == 0;
-    ::pthread_attr_destroy(&attributes);
+    started_ = StartSmallThread(thread_, &TReader::runThread, this);
     return started_;
   }
 
@@ -86,8 +77,6 @@ class TReader {
   }
 
  private:
-  static constexpr std::size_t kStackBytes = 512 << 10;
-
   static void* runThread(void* reader) {
     static_cast<TReader*>(reader)->run();
     return nullptr;

@@ -66,6 +66,12 @@ class TTextPool {
     std::memcpy(&copies, arena_.data() + offsetOf(id), sizeof copies);
     return copies;
   }
+  // Copies(id), setting them back to 0.
+  std::uint32_t TakeCopies(TTextId id) {
+    const std::uint32_t copies = Copies(id);
+    if (copies != 0) setCopies(id, 0);
+    return copies;
+  }
   // Sets the copies of every text back to 0.  O(texts).
   void ClearCopies() noexcept;
 

@@ -213,7 +213,8 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
 TSharedEntries TWordBatch::SortedShared() {
   const TRoadPhaseScope phase(TRoadPhase::Sort);
   // Two passes over the texts, in halves on two threads when they are many:
-  // how many each half has, then their keys, each half at its own place.
+  // how many each half has, then their keys, each half at its own place,
+  // taking the copies out of the pool as they go.
   const std::size_t texts = pool_.Size();
   const bool many = texts >= kTextsForBothCores;
   const std::size_t middle = many ? texts / 2 : texts;
@@ -234,12 +235,11 @@ TSharedEntries TWordBatch::SortedShared() {
   const auto keysOf = [&](std::size_t from, std::size_t to, Keyed* out) {
     for (std::size_t id = from; id < to; ++id) {
       const auto text = static_cast<TTextId>(id);
-      if (const std::uint32_t copies = pool_.Copies(text)) *out++ = {CollationKey(pool_.View(text)), text, copies};
+      if (const std::uint32_t copies = pool_.TakeCopies(text)) *out++ = {CollationKey(pool_.View(text)), text, copies};
     }
   };
   run([&] { keysOf(0, middle, keyed.data()); }, [&] { keysOf(middle, texts, keyed.data() + below); });
   keyed.setSize(below + above);
-  pool_.ClearCopies();
   counted_ = false;
   sortKeyed(keyed.data(), keyed.size(), pool_);
 
