@@ -1,7 +1,9 @@
 // Input: byte 0 tells how many copies (1 to 256) of the rest make the file,
-// so that a file spans several blocks.  Loaded, thinned and counted with the
-// file read on the calling thread and with a reader thread ahead, it must
-// give the same lists, labels and messages.
+// so that a file spans several blocks.  Loaded twice (the second time into
+// lists and texts that the first brought), thinned and counted with the file
+// read on the calling thread, with a reader thread ahead, and in halves on
+// two threads (the words counted in two parts on both ways with a second
+// thread), it must give the same lists, labels and messages.
 #include <unistd.h>
 
 #include <cstddef>
@@ -47,8 +49,10 @@ Road road(TReadAhead readAhead) {
   TRecordedServices window;
   TWordCommands commands(lists, window);
   commands.SetReadAhead(readAhead);
-  window.dialogAnswers.push_back(filePath());
-  commands.MenuItem2Click();
+  for (int load = 0; load < 2; ++load) {
+    window.dialogAnswers.push_back(filePath());
+    commands.MenuItem2Click();
+  }
   commands.B_Elimina_doppioniClick();
   commands.B_Conta_ripetizioniClick();
   return {ItemsOf(lists.List_Parole_Singole), ItemsOf(lists.List_Parole_Ripetute),
@@ -64,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file) return 0;
   for (int i = 0; i < copies; ++i) std::fwrite(data + 1, 1, size - 1, file);
   std::fclose(file);
-  FUZZ_CHECK(road(TReadAhead::Always) == road(TReadAhead::Never),
+  const Road inline_ = road(TReadAhead::Never);
+  FUZZ_CHECK(road(TReadAhead::Always) == inline_,
              "a file read ahead on a thread of its own gives other lists than one read on the calling thread");
+  FUZZ_CHECK(road(TReadAhead::Split) == inline_,
+             "a file read in halves on two threads gives other lists than one read on the calling thread");
   return 0;
 }

@@ -119,6 +119,16 @@ class TBigArray {
     auto* const to = reinterpret_cast<char*>(data_) + roundedBytes(bytes_);
     if (from < to) ::madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
   }
+  // Gives back the resident pages wholly inside the values [from, to), which
+  // then read as zeros.
+  void releaseBetween(std::size_t from, std::size_t to) noexcept {
+    if (bytes_ < kLarge || from >= to) return;
+    const std::size_t page = 4096;
+    auto* const base = reinterpret_cast<char*>(data_);
+    const std::size_t first = (from * sizeof(T) + page - 1) / page * page;
+    const std::size_t last = to * sizeof(T) / page * page;
+    if (first < last) ::madvise(base + first, last - first, MADV_DONTNEED);
+  }
   // The memory of `from`, an array of another plain type, as an empty array
   // of T: for values of T written over its values in place.
   template <class U>

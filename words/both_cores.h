@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
 
 namespace contaparole {
 
@@ -24,5 +27,38 @@ bool StartSmallThread(pthread_t& thread, void* (*run)(void*), void* argument);
 // thread's first).  With one CPU, or when no thread can be started, both run
 // here, `here` first.
 void RunOnBothCores(const std::function<void()>& here, const std::function<void()>& there);
+
+// A second thread kept for a while, that runs one piece of work at a time
+// while the calling thread runs another: for work split many times over,
+// where starting a thread each time would cost too much.  The thread is
+// joined by the destructor.  It allocates nothing of its own (see
+// StartSmallThread).
+class TSecondHand {
+ public:
+  TSecondHand() = default;
+  ~TSecondHand();
+  TSecondHand(const TSecondHand&) = delete;
+  TSecondHand& operator=(const TSecondHand&) = delete;
+
+  // Starts the thread the first time; whether it runs.
+  bool Ready();
+  // Runs `there` on the thread and `here` on the calling one, and returns
+  // when both are done; what either threw comes out here (the calling
+  // thread's first).
+  // Expects: Ready().
+  void Run(const std::function<void()>& here, const std::function<void()>& there);
+
+ private:
+  static void* loop(void* self);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* work_ = nullptr;  // given and not yet done
+  bool stopping_ = false;
+  std::exception_ptr failed_;
+  pthread_t thread_{};
+  bool tried_ = false;
+  bool started_ = false;
+};
 
 }  // namespace contaparole

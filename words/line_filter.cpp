@@ -13,6 +13,8 @@
 #define CONTAPAROLE_WIDE_LINES 1
 #endif
 
+#include "text_hash.h"
+
 namespace contaparole {
 
 namespace {
@@ -118,7 +120,7 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
 }
 #endif
 
-TLineFilter::TLineFilter(THash hash) : hash_(hash) {
+TLineFilter::TLineFilter(bool hashing) : hashing_(hashing) {
   for (const char c : CARATTERI_VALIDI) {
     const auto b = static_cast<unsigned char>(c);
     class_[b] = b >= 0x80 ? kKept | kHigh : kKept;
@@ -137,9 +139,36 @@ void TLineFilter::dropHandedWords() {
 }
 
 void TLineFilter::hashWords() {
-  if (!hash_) return;
+  if (!hashing_) return;
   if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
-  for (std::size_t i = 0; i < words_; ++i) hashes_[i] = hash_(Word(i), true);
+  if (byPart_.size() < words_) byPart_.resize(std::max(words_, 2 * byPart_.size()));
+  std::size_t front = 0, back = words_, malformed = 0;
+  std::uint32_t* const byPart = byPart_.data();
+  for (std::size_t i = 0; i < words_; ++i) {
+    const std::string_view word = Word(i);
+    const std::uint64_t hash = HashText(word, true);
+    hashes_[i] = hash;
+    if (IsMalformed(i)) {
+      ++malformed;
+      continue;
+    }
+    // Both places written, one kept: no branch on the hash's bit.
+    const std::size_t one = hash >> 63;
+    byPart[front] = static_cast<std::uint32_t>(i);
+    byPart[back - 1] = static_cast<std::uint32_t>(i);
+    front += 1 - one;
+    back -= one;
+  }
+  partOne_ = words_ - back;
+  malformed_ = malformed;
+  // The malformed go between the parts, found again in a second pass
+  // (they are rare).
+  for (std::size_t i = 0; i < words_ && malformed > 0; ++i) {
+    if (IsMalformed(i)) {
+      byPart[front++] = static_cast<std::uint32_t>(i);
+      --malformed;
+    }
+  }
 }
 
 void TLineFilter::emit(std::size_t end) {
@@ -186,7 +215,7 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   // Every line end takes a byte of the block; every kept byte takes one; a
   // copy of 16 bytes may write 16 past the last, a compress 64.
   if (buffer_.size() < lineEnd_ + size + 64) buffer_.resize(lineEnd_ + size + 64);
-  if (ends_.size() < size) ends_.resize(size);
+  roomForEnds(size);
 
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const auto* const end = p + size;
@@ -258,16 +287,26 @@ void TLineFilter::FeedBlock(const char* data, std::size_t size) {
 void TLineFilter::Reserve(std::size_t blockSize) {
   // What FeedBlock asks: room for a compress of 64 bytes past the last.
   if (buffer_.size() < kOpenLineRoom + blockSize + 64) buffer_.resize(kOpenLineRoom + blockSize + 64);
-  if (ends_.size() < blockSize) ends_.resize(blockSize);
+  roomForEnds(blockSize);
   // Address space only: the hashes take pages as words come, and growing
   // (to twice the words at most) stays inside it.
-  if (hash_) hashes_.reserve(2 * blockSize);
+  if (hashing_) {
+    hashes_.reserve(2 * blockSize);
+    byPart_.reserve(2 * blockSize);
+  }
+}
+
+void TLineFilter::StartAfterLineEnd() {
+  roomForEnds(1);  // FinishBlock may end the open line next
+  words_ = 0;
+  lineBegin_ = lineEnd_ = 0;
+  lineHigh_ = lineOpen_ = afterCr_ = ended_ = false;
 }
 
 void TLineFilter::ContinueFrom(const TLineFilter& previous) {
   const std::size_t open = previous.lineEnd_ - previous.lineBegin_;
   if (buffer_.size() < open) buffer_.resize(open);
-  if (ends_.empty()) ends_.resize(1);  // FinishBlock may end the open line next
+  roomForEnds(1);  // FinishBlock may end the open line next
   if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
   words_ = 0;
   lineBegin_ = 0;

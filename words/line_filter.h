@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +36,9 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // and 8 bytes per line end in the largest block fed.
 class TLineFilter {
  public:
-  // A hash of a word; `padded` says that 8 bytes after its end may be read.
-  using THash = std::uint64_t (*)(std::string_view word, bool padded);
-
   // With `hash`, every word completed is hashed as well, while its bytes are
   // at hand, so that whichever thread filters does that work too.
-  explicit TLineFilter(THash hash = nullptr);
+  explicit TLineFilter(bool hashing = false);
 
   // Filters a block.  Afterwards WordCount and Word tell the lines it
   // completed, until the next FeedBlock or FinishBlock.
@@ -54,9 +53,20 @@ class TLineFilter {
   // False when word i is plain ASCII; true when it holds a byte >= 0x80 and
   // so may need repair.  At least 8 bytes after every word may be read.
   bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
+  // Whether word i is not well-formed UTF-8 (then it needs repair).
+  bool IsMalformed(std::size_t i) const { return HasHighBytes(i) && !keptBytesWellFormed(Word(i)); }
   // The hash of word i, when the filter was given a hash function.
-  bool Hashed() const { return hash_ != nullptr; }
+  bool Hashed() const { return hashing_; }
   std::uint64_t WordHash(std::size_t i) const { return hashes_[i]; }
+  // With a hash function, the words split for counting on two threads: the
+  // well-formed UTF-8 words whose hash has top bit `part` (their indices,
+  // part 0 in order, part 1 backwards), and the malformed ones.
+  const std::uint32_t* PartWords(unsigned part) const {
+    return part == 0 ? byPart_.data() : byPart_.data() + words_ - partOne_;
+  }
+  std::size_t PartCount(unsigned part) const { return part == 0 ? words_ - partOne_ - malformed_ : partOne_; }
+  const std::uint32_t* MalformedWords() const { return byPart_.data() + PartCount(0); }
+  std::size_t MalformedCount() const { return malformed_; }
 
   // Calls onWord(std::string_view) for every line completed inside the block.
   template <class OnWord>
@@ -81,6 +91,11 @@ class TLineFilter {
   void Reserve(std::size_t blockSize);
   static constexpr std::size_t kOpenLineRoom = 4096;
 
+  // Starts afresh on a block that follows a line end, with no word of its
+  // own yet: what ContinueFrom gives after a filter fed up to an LF, without
+  // waiting for that filter (it keeps its hash function and its room).
+  void StartAfterLineEnd();
+
   // Goes on where `previous` stopped, as if the blocks fed to it had been fed
   // to this filter: takes its open line and its state and drops its own
   // (it keeps its own hash function).
@@ -100,7 +115,37 @@ class TLineFilter {
   // Per byte: bit 0 kept, bit 1 CR or 26, bit 2 kept and >= 0x80.
   enum : unsigned char { kKept = 1, kSpecial = 2, kHigh = 4 };
 
+  // IsWellFormedUtf8 for the bytes a filter keeps: letters, 0xC3 and the
+  // second bytes of the accented letters (0xA0-0xB9), so that each 0xC3 must
+  // be followed by one of those and each of those preceded by 0xC3.  Eight
+  // bytes at a time without a branch, reading up to 8 past the end.
+  static bool keptBytesWellFormed(std::string_view word) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::size_t n = word.size();
+    std::uint64_t bad = 0, carry = 0;  // carry: 0x80 when the last chunk ended in 0xC3
+    for (std::size_t at = 0; at < n; at += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, word.data() + at, 8);
+      const std::size_t left = n - at;
+      const std::uint64_t valid = left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * left)) - 1;
+      v &= valid;
+      const std::uint64_t x = v ^ 0xC3C3C3C3C3C3C3C3ull;
+      const std::uint64_t c3 = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in each byte that is 0xC3
+      const std::uint64_t second = v & kHigh & ~c3;
+      const std::uint64_t expected = c3 << 8 | carry;
+      bad |= second ^ (expected & valid);
+      bad |= expected & ~valid;  // 0xC3 as the last byte
+      carry = c3 >> 56;
+    }
+    return (bad | carry) == 0;
+  }
   void dropHandedWords();
+  // Room for n ends; the ends kept so far are lost.
+  void roomForEnds(std::size_t n) {
+    if (endsRoom_ >= n) return;
+    ends_.reset(new std::uint64_t[n]);  // left uninitialised: untouched pages cost nothing
+    endsRoom_ = n;
+  }
   void hashWords();
   const unsigned char* wideLines(const unsigned char* p, const unsigned char* end, std::size_t& w);
   void emit(std::size_t end);
@@ -109,9 +154,15 @@ class TLineFilter {
 
   std::array<unsigned char, 256> class_{};
   std::vector<char> buffer_;          // the words, then the open line
-  std::vector<std::uint64_t> ends_;   // where each word ends, | kHighFlag
-  THash hash_ = nullptr;
-  std::vector<std::uint64_t> hashes_;  // per word, with hash_
+  // Where each word ends, | kHighFlag: room for a word per byte of a block,
+  // whose pages are taken only as words come.
+  std::unique_ptr<std::uint64_t[]> ends_;
+  std::size_t endsRoom_ = 0;
+  bool hashing_ = false;
+  std::vector<std::uint64_t> hashes_;  // per word, when hashing
+  // When hashing, per word: part 0, then the malformed, then part 1 backwards.
+  std::vector<std::uint32_t> byPart_;
+  std::size_t partOne_ = 0, malformed_ = 0;
   std::size_t words_ = 0;
   std::size_t lineBegin_ = 0;         // where the open line starts
   std::size_t lineEnd_ = 0;           // where its kept bytes end

@@ -31,8 +31,8 @@ struct TBlockNote {
 // produced_, and reads block produced_ - 1 (its open line) meanwhile.
 class TReader {
  public:
-  TReader(const TWordSource& source, TLineFilter::THash hash, const TLoadProgress& progress, bool measured)
-      : source_(source), progress_(progress), measured_(measured), block_(kBlockSize), filters_{TLineFilter(hash), TLineFilter(hash)} {
+  TReader(const TWordSource& source, bool hashing, const TLoadProgress& progress, bool measured)
+      : source_(source), progress_(progress), measured_(measured), block_(kBlockSize), filters_{TLineFilter(hashing), TLineFilter(hashing)} {
     // Allocated here, so that the thread allocates only for lines longer
     // than a block's room.  Filtering on one thread touches these pages in
     // its first block.
@@ -163,9 +163,9 @@ class TReader {
 
 }  // namespace
 
-bool ReadBlocksAhead(const TWordSource& source, TLineFilter::THash hash, TLoadProgress& progress,
+bool ReadBlocksAhead(const TWordSource& source, bool hashing, TLoadProgress& progress,
                      const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell) {
-  TReader reader(source, hash, progress, gRoadPhases != nullptr);
+  TReader reader(source, hashing, progress, gRoadPhases != nullptr);
   if (!reader.Start()) return false;
   for (std::uint64_t n = 0;; ++n) {
     for (;;) {

@@ -9,7 +9,7 @@
 namespace contaparole {
 
 // ReadWordBlocks's loop with the reading and filtering (and the hashing,
-// with `hash`) on a thread of its own, at most a block ahead: two filters
+// with `hashing`) on a thread of its own, at most a block ahead: two filters
 // are fed in turn, so one is filled while the calling thread hands the
 // other's words on.  hand(filter) and
 // tell() run on the calling thread, in the order the loop on one thread
@@ -21,7 +21,7 @@ namespace contaparole {
 // Memory: two filters (each 8 bytes per byte of a block for its line ends,
 // 2 MiB, the block's kept bytes and the hashes), one block and the thread's
 // 512 KiB stack: about 3 MiB more than the loop on one thread.
-bool ReadBlocksAhead(const TWordSource& source, TLineFilter::THash hash, TLoadProgress& progress,
+bool ReadBlocksAhead(const TWordSource& source, bool hashing, TLoadProgress& progress,
                      const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell);
 
 }  // namespace contaparole

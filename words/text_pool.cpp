@@ -11,21 +11,6 @@ namespace contaparole {
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
-constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-
-// Up to 8 bytes as a little-endian number, zero-padded.  With `padded` the
-// bytes past n may be read (and are masked off).
-std::uint64_t load8(const char* p, std::size_t n, bool padded) {
-  std::uint64_t v = 0;
-  if (n >= 8 || padded) {
-    std::memcpy(&v, p, 8);
-    if (n < 8) v &= (std::uint64_t{1} << (8 * n)) - 1;
-  } else if (n > 0) {
-    std::memcpy(&v, p, n);
-  }
-  return v;
-}
-
 }  // namespace
 
 TTextPool::TTextPool() { Clear(); }
@@ -42,15 +27,17 @@ void TTextPool::pushStart(std::uint64_t offset) {
 }
 
 void TTextPool::Clear() {
+  EndParts();
   ++generation_;
   arena_.reset();
   starts_.reset();
   starts_.push_back(0);
   wraps_.clear();
-  slots_.reset();
+  tables_[0] = Table();
 }
 
 void TTextPool::Truncate(std::size_t size) {
+  EndParts();
   assert(size <= Size());
   if (size == 0) {
     Clear();
@@ -60,26 +47,14 @@ void TTextPool::Truncate(std::size_t size) {
   starts_.setSize(size + 1);
   while (!wraps_.empty() && wraps_.back() > size) wraps_.pop_back();
   arena_.setSize(offsetOf(size));
-  slots_.reset();
+  tables_[0] = Table();
   starts_.shrinkTo(starts_.size());
   arena_.shrinkTo(arena_.size() + 8);  // the room sameText reads past the last text
 }
 
-std::uint64_t TTextPool::HashText(std::string_view text, bool padded) {
-  const char* const p = text.data();
-  const std::size_t n = text.size();
-  std::uint64_t h = (load8(p, n, padded) ^ n) * kMul;
-  for (std::size_t at = 8; at < n; at += 8) {
-    h = std::rotl(h, 27) ^ load8(p + at, std::min<std::size_t>(8, n - at), padded);
-    h *= kMul;
-  }
-  h ^= h >> 31;
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ h >> 32;
-}
-
 TTextPool::Probe TTextPool::probeOf(std::string_view text, std::uint64_t hash) {
-  // The home slot takes the top bits; the key takes bits below them.
+  // The home slot takes the bits below the top one; the key takes bits 8 to
+  // 23, far below them.
   const std::uint64_t key = (hash >> 8 & 0xFFFF) << kOffsetBits |
                             std::uint64_t{std::min<std::size_t>(text.size(), kLongText)} << (kOffsetBits + 16);
   return {hash, key};
@@ -96,9 +71,13 @@ bool TTextPool::sameText(std::uint64_t record, std::string_view text, bool padde
     stored += sizeof length;
   }
   if (n == 0) return true;
-  if (!padded) return std::memcmp(stored, text.data(), n) == 0;
+  // In parts, the old records of the two parts lie side by side, and the
+  // bytes past one may be the copies of the next, which the other thread
+  // counts: an old record is read to its end and no further.
+  if (!padded || record < exactBelow_) return std::memcmp(stored, text.data(), n) == 0;
   // Both may be read up to 8 bytes past their end (the arena keeps that much
-  // room after its last record), so the bytes go 8 at a time.
+  // room after its last record, and in parts after each region's), so the
+  // bytes go 8 at a time.
   for (std::size_t at = 0;; at += 8) {
     std::uint64_t a, b;
     std::memcpy(&a, stored + at, 8);
@@ -109,10 +88,11 @@ bool TTextPool::sameText(std::uint64_t record, std::string_view text, bool padde
 }
 
 // The slot that holds `text`, or else the free slot where it would go.
-std::size_t TTextPool::lookUp(std::string_view text, const Probe& p, bool padded, bool& found) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = home(p);; i = (i + 1) & mask) {
-    const std::uint64_t s = slots_[i];
+std::size_t TTextPool::lookUp(const Table& t, std::string_view text, const Probe& p, bool padded,
+                              bool& found) const {
+  const std::size_t mask = t.cells.size() - 1;
+  for (std::size_t i = home(t, p);; i = (i + 1) & mask) {
+    const std::uint64_t s = t.cells[i];
     if (s == 0) {
       found = false;
       return i;
@@ -126,10 +106,10 @@ std::size_t TTextPool::lookUp(std::string_view text, const Probe& p, bool padded
 
 // Fetches the record of the first slot whose key matches, most often the
 // text itself, while the other look-ups of the group go on.
-void TTextPool::prefetchRecord(const Probe& p) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = home(p);; i = (i + 1) & mask) {
-    const std::uint64_t s = slots_[i];
+void TTextPool::prefetchRecord(const Table& t, const Probe& p) const {
+  const std::size_t mask = t.cells.size() - 1;
+  for (std::size_t i = home(t, p);; i = (i + 1) & mask) {
+    const std::uint64_t s = t.cells[i];
     if (s == 0) return;
     if ((s & ~kOffsetMask) == p.key) {
       __builtin_prefetch(arena_.data() + (s & kOffsetMask) - 1);
@@ -153,34 +133,83 @@ TTextId TTextPool::idAt(std::uint64_t record) const {
   return static_cast<TTextId>(low);
 }
 
-// Keeps the table at most half full after `more` additions.  The slots keep
-// too few bits of the hash to be moved, so a new table is filled from the
-// records, read in arena order; the old one goes first.
-void TTextPool::growTable(std::size_t more) {
-  std::size_t size = std::max(slots_.size(), kFirstSlots);
-  while ((Size() + more) * 2 > size) size *= 2;
-  if (size == slots_.size()) return;
-  slots_.reset();
-  slots_.resize(size);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+// Fills `t` afresh with `size` slots from the records that
+// forEachRecord(place) hands to place(record, text).  The slots keep too few
+// bits of the hash to be moved, so a table is always filled from the
+// records; the old one goes first.  By groups, fetching the home slots ahead
+// as CountGroup does.
+template <class ForEachRecord>
+void TTextPool::fillTable(Table& t, std::size_t size, ForEachRecord forEachRecord) {
+  if (size > t.cells.capacity()) t.cells.reset();
+  t.cells.clear();
+  t.cells.resize(size);
+  t.texts = 0;
+  t.shift = 64 - static_cast<unsigned>(std::countr_zero(size));
   const std::size_t mask = size - 1;
-  // By groups, fetching the home slots ahead as CountGroup does.
   Probe probes[kGroup];
-  for (std::size_t first = 0; first < Size(); first += kGroup) {
-    const std::size_t count = std::min(kGroup, Size() - first);
-    for (std::size_t k = 0; k < count; ++k) {
-      probes[k] = probeOf(View(static_cast<TTextId>(first + k)));
-      __builtin_prefetch(&slots_[home(probes[k])], 1);
+  std::uint64_t records[kGroup];
+  std::size_t inGroup = 0;
+  const auto placeGroup = [&] {
+    for (std::size_t k = 0; k < inGroup; ++k) {
+      std::size_t i = home(t, probes[k]);
+      while (t.cells[i] != 0) i = (i + 1) & mask;
+      t.cells[i] = (records[k] + 1) | probes[k].key;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      std::size_t i = home(probes[k]);
-      while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = (offsetOf(first + k) + 1) | probes[k].key;
-    }
-  }
+    t.texts += inGroup;
+    inGroup = 0;
+  };
+  forEachRecord([&](std::uint64_t record, const Probe& probe) {
+    probes[inGroup] = probe;
+    records[inGroup] = record;
+    __builtin_prefetch(&t.cells[home(t, probe)], 1);
+    if (++inGroup == kGroup) placeGroup();
+  });
+  placeGroup();
 }
 
-void TTextPool::ReleaseTable() { slots_.reset(); }
+// The table size that keeps `texts` at most half full, from `size` on.
+static std::size_t tableSize(std::size_t size, std::size_t texts) {
+  size = std::max(size, kFirstSlots);
+  while (texts * 2 > size) size *= 2;
+  return size;
+}
+
+// Keeps the table at most half full after `more` additions.
+void TTextPool::growTable(std::size_t more) {
+  assert(!inParts_);
+  Table& t = tables_[0];
+  const std::size_t size = tableSize(t.cells.size(), Size() + more);
+  if (size == t.cells.size()) return;
+  fillTable(t, size, [&](auto place) {
+    for (std::size_t id = 0; id < Size(); ++id) place(offsetOf(id), probeOf(View(static_cast<TTextId>(id))));
+  });
+}
+
+// As growTable for a part, on the part's own thread: its old texts, then the
+// new ones in its region.
+void TTextPool::growPart(unsigned part, std::size_t more) {
+  Table& t = tables_[part];
+  const Region& r = regions_[part];
+  const std::size_t size = tableSize(t.cells.size(), t.texts + more);
+  if (size == t.cells.size()) return;
+  fillTable(t, size, [&](auto place) {
+    for (std::size_t id = 0; id < textsBeforeParts_; ++id) {
+      const Probe p = probeOf(View(static_cast<TTextId>(id)));
+      if (PartOf(p.hash) == part) place(offsetOf(id), p);
+    }
+    std::uint64_t record = r.base;
+    for (std::size_t k = 0; k < r.texts; ++k) {
+      const std::uint64_t end = r.base + starts_[r.startsBase + k];
+      place(record, probeOf(recordText(record, end - record)));
+      record = end;
+    }
+  });
+}
+
+void TTextPool::ReleaseTable() {
+  EndParts();
+  tables_[0] = Table();
+}
 
 void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
   // The table grows with the texts that do arrive: sized for the most that
@@ -190,11 +219,25 @@ void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
 }
 
 void TTextPool::ClearCopies() noexcept {
+  EndParts();
   for (TTextId id = 0; id < Size(); ++id) setCopies(id, 0);
 }
 
-// Stores a new text in the free `slot` that lookUp found.
-TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot) {
+void TTextPool::writeRecord(std::uint64_t record, std::string_view text, std::uint32_t copies) {
+  const std::size_t n = text.size();
+  char* const out = arena_.data() + record;
+  std::memcpy(out, &copies, sizeof copies);
+  std::size_t header = kShortHeader;
+  if (n >= kLongText) {
+    const std::uint64_t length = n;
+    std::memcpy(out + kShortHeader, &length, sizeof length);
+    header = kLongHeader;
+  }
+  if (n > 0) std::memcpy(out + header, text.data(), n);
+}
+
+// Stores a new text in the free `slot` of the whole table that lookUp found.
+TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot, std::uint32_t copies) {
   if (Size() >= kNoText - 1) throw std::length_error("too many distinct texts");
   const std::size_t n = text.size();
   const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
@@ -205,54 +248,184 @@ TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot) 
   const std::size_t wraps = static_cast<std::size_t>((record + header + n) >> offsetBits_);
   if (wraps > wraps_.capacity()) wraps_.reserve(std::max(wraps, 2 * wraps_.capacity()));
   arena_.reserveMore(header + n + 8);  // 8 bytes of room for sameText
-  char* const out = arena_.data() + record;
-  std::memset(out, 0, kShortHeader);
-  if (n >= kLongText) {
-    const std::uint64_t length = n;
-    std::memcpy(out + kShortHeader, &length, sizeof length);
-  }
-  if (n > 0) std::memcpy(out + header, text.data(), n);
+  writeRecord(record, text, copies);
   arena_.setSize(record + header + n);
   const auto id = static_cast<TTextId>(Size());
   pushStart(arena_.size());
-  slots_[slot] = (record + 1) | p.key;
+  tables_[0].cells[slot] = (record + 1) | p.key;
+  ++tables_[0].texts;
   return id;
 }
 
+// Stores a new text, with one copy, in its part's region and the free `slot`
+// of the part's table.  MakeRoom made the room.
+void TTextPool::addToPart(unsigned part, std::string_view text, const Probe& p, std::size_t slot) {
+  Region& r = regions_[part];
+  const std::uint64_t record = r.end;
+  r.end += (text.size() >= kLongText ? kLongHeader : kShortHeader) + text.size();
+  assert(r.end + 8 <= r.limit && r.startsBase + r.texts < r.startsLimit);
+  writeRecord(record, text, 1);
+  starts_.data()[r.startsBase + r.texts++] = static_cast<std::uint32_t>(r.end - r.base);
+  Table& t = tables_[part];
+  t.cells[slot] = (record + 1) | p.key;
+  ++t.texts;
+}
+
 TTextId TTextPool::Intern(std::string_view text) {
+  EndParts();
   growTable(1);  // before the look-up, so that its free slot stays free
   const Probe p = probeOf(text, HashText(text, false));
   bool found;
-  const std::size_t slot = lookUp(text, p, false, found);
-  return found ? idAt((slots_[slot] & kOffsetMask) - 1) : add(text, p, slot);
+  const std::size_t slot = lookUp(tables_[0], text, p, false, found);
+  return found ? idAt((tables_[0].cells[slot] & kOffsetMask) - 1) : add(text, p, slot, 0);
 }
 
-void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded,
-                           const std::uint64_t* hashes) {
+// Counts a group into table `part` (out of parts: the whole table).
+void TTextPool::countIn(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
+                        const std::uint64_t* hashes) {
   assert(count <= kGroup && "a group fills a fixed array");
+  const Table& t = tables_[part];
   Probe probes[kGroup];
-  growTable(count);  // no rebuild inside the group
   // Three passes, so that each waits for memory that the one before asked
   // for: the home slots, then the records they name, then the counting.
   for (std::size_t i = 0; i < count; ++i) {
     assert(!hashes || hashes[i] == HashText(texts[i], padded));
     probes[i] = probeOf(texts[i], hashes ? hashes[i] : HashText(texts[i], padded));
-    __builtin_prefetch(&slots_[home(probes[i])]);
+    assert(!inParts_ || PartOf(probes[i].hash) == part);
+    __builtin_prefetch(&t.cells[home(t, probes[i])]);
   }
-  for (std::size_t i = 0; i < count; ++i) prefetchRecord(probes[i]);
+  for (std::size_t i = 0; i < count; ++i) prefetchRecord(t, probes[i]);
   for (std::size_t i = 0; i < count; ++i) {
     bool found;
-    const std::size_t slot = lookUp(texts[i], probes[i], padded, found);
+    const std::size_t slot = lookUp(t, texts[i], probes[i], padded, found);
     if (found) {
-      char* const record = arena_.data() + (slots_[slot] & kOffsetMask) - 1;
+      char* const record = arena_.data() + (t.cells[slot] & kOffsetMask) - 1;
       std::uint32_t copies;
       std::memcpy(&copies, record, sizeof copies);
       ++copies;
       std::memcpy(record, &copies, sizeof copies);
+    } else if (inParts_) {
+      addToPart(part, texts[i], probes[i], slot);
     } else {
-      AddCopy(add(texts[i], probes[i], slot));
+      add(texts[i], probes[i], slot, 1);
     }
   }
+}
+
+void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded,
+                           const std::uint64_t* hashes) {
+  if (!inParts_) {
+    growTable(count);  // no rebuild inside the group
+    countIn(0, texts, count, padded, hashes);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hash = hashes ? hashes[i] : HashText(texts[i], padded);
+    const unsigned part = PartOf(hash);
+    if (!MakeRoom(part, 1, texts[i].size())) {
+      EndParts();
+      CountGroup(texts + i, count - i, padded, hashes ? hashes + i : nullptr);
+      return;
+    }
+    CountPart(part, texts + i, 1, padded, &hash);
+  }
+}
+
+void TTextPool::CountPart(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
+                          const std::uint64_t* hashes) {
+  assert(inParts_);
+  growPart(part, count);
+  countIn(part, texts, count, padded, hashes);
+}
+
+// Below this much room per part a file is counted on one thread.
+constexpr std::uint64_t kLeastRegion = 64 << 10;
+
+bool TTextPool::BeginParts() {
+  if (inParts_) return true;
+  // The last old record may be read 8 bytes past its end while part 0
+  // writes: its region begins past them.
+  const std::uint64_t base = arena_.size() + (Size() > 0 ? 8 : 0);
+  const std::uint64_t room = arena_.capacity() > base ? arena_.capacity() - base : 0;
+  const std::size_t startsBase = starts_.size();
+  const std::size_t startsRoom = starts_.capacity() - startsBase;
+  if (room < 2 * kLeastRegion || startsRoom < 2 * kGroup) return false;
+  // What EndParts needs, so that it allocates nothing: the wraps up to the
+  // end of the arena's room.
+  const std::size_t wraps = static_cast<std::size_t>(arena_.capacity() >> offsetBits_);
+  try {
+    if (wraps > wraps_.capacity()) wraps_.reserve(wraps);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Part 1 begins on a huge page, where the arrays have them, so that each
+  // part's last page is the only one it fills in part.
+  const auto middle = [](std::uint64_t from, std::uint64_t to, std::uint64_t unit) {
+    const std::uint64_t half = (from + to) / 2;
+    const std::uint64_t aligned = half / unit * unit;
+    return aligned > from ? aligned : half;
+  };
+  const std::uint64_t base1 = middle(base, arena_.capacity(), TBigArray<char>::kHugePage);
+  const std::size_t startsBase1 = static_cast<std::size_t>(
+      middle(startsBase, starts_.capacity(), TBigArray<std::uint32_t>::kHugePage / sizeof(std::uint32_t)));
+  regions_[0] = {base, base, base1, startsBase, startsBase1, 0};
+  regions_[1] = {base1, base1, arena_.capacity(), startsBase1, starts_.capacity(), 0};
+  tables_[0] = Table();
+  // Each part's table starts as a large array, so that growing it on the
+  // part's own thread maps memory from the kernel and never calls malloc
+  // (whose first call on a thread gives it an arena of its own).
+  try {
+    for (Table& t : tables_) t.cells.reserve(TBigArray<std::uint64_t>::kLarge / sizeof(std::uint64_t));
+  } catch (const std::bad_alloc&) {
+    tables_[0] = Table();
+    tables_[1] = Table();
+    return false;
+  }
+  // The tables are filled at their first look-up; they must be made large
+  // enough for the old texts of their part.
+  for (std::size_t id = 0; id < Size(); ++id) ++tables_[PartOf(HashText(View(static_cast<TTextId>(id)), false))].texts;
+  textsBeforeParts_ = Size();
+  exactBelow_ = arena_.size();
+  inParts_ = true;
+  return true;
+}
+
+bool TTextPool::MakeRoom(unsigned part, std::size_t texts, std::size_t bytes) {
+  assert(inParts_);
+  const Region& r = regions_[part];
+  const std::uint64_t end = r.end + bytes + kLongHeader * std::uint64_t{texts};
+  // Ends are kept from the region's base in 32 bits; slots hold 40.
+  if (end + 8 > r.limit || end - r.base > UINT32_MAX || end >= kOffsetMask) return false;
+  if (r.startsBase + r.texts + texts > r.startsLimit) return false;
+  if (textsBeforeParts_ + regions_[0].texts + regions_[1].texts + texts >= kNoText - 1) return false;
+  return true;
+}
+
+void TTextPool::EndParts() noexcept {
+  if (!inParts_) return;
+  inParts_ = false;
+  exactBelow_ = 0;
+  tables_[0] = Table();
+  tables_[1] = Table();
+  // Part 0's records move down over the gap, part 1's down after them, by
+  // pieces whose old pages go back as soon as they are copied, so the move
+  // holds little more memory than the records.
+  std::uint64_t to = arena_.size();
+  for (const Region& r : regions_) {
+    constexpr std::uint64_t kPiece = 1 << 20;
+    for (std::uint64_t from = r.base; from < r.end && to != r.base; from += kPiece) {
+      const std::uint64_t size = std::min(kPiece, r.end - from);
+      const std::uint64_t at = to + (from - r.base);
+      std::memmove(arena_.data() + at, arena_.data() + from, size);
+      arena_.releaseBetween(std::max(from, at + size), from + size);
+    }
+    for (std::size_t k = 0; k < r.texts; ++k) pushStart(to + starts_[r.startsBase + k]);
+    to += r.end - r.base;
+  }
+  arena_.setSize(to);
+  arena_.releaseSpare();
+  starts_.releaseSpare();
+  regions_[0] = regions_[1] = Region();
 }
 
 }  // namespace contaparole

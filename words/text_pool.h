@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "big_array.h"
+#include "text_hash.h"
 
 namespace contaparole {
 
@@ -23,13 +24,14 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 // already brought in.
 //
 // Invariant: one id per distinct text; ids are handed out 0, 1, 2, ... in the
-// order the texts first arrive, and their records lie in that order in one
-// arena.  A record is the text's copies (4 bytes), for a text of 255 bytes or
+// order the texts are added (in parts, below, when the parts end), and their
+// records lie in that order in one arena.  A record is the text's copies (4 bytes), for a text of 255 bytes or
 // more its length (8 bytes), then its bytes; starts_ tells where each record
 // begins and, one past the last, where the arena ends: the low 32 bits of the
 // offset, the higher ones told by wraps_, the ids where they go up by one
 // (none until the texts pass 4 GiB).
-// The look-up table is open addressing, at most half full, of 8-byte slots:
+// The look-up table (in parts, one per part) is open addressing, at most
+// half full, of 8-byte slots:
 // where the record lies, 16 bits of the hash and the length (255: longer), so
 // a look-up reads one slot and then the one record it names, and the two
 // reads of a group of words are fetched ahead, stage by stage.  The table is
@@ -48,18 +50,45 @@ class TTextPool {
 
   // The id of a well-formed UTF-8 text, adding it when new.
   TTextId Intern(std::string_view text);
-  // The hash the table places a text by.  With `padded`, 8 readable bytes
-  // after the end of the text.
-  static std::uint64_t HashText(std::string_view text, bool padded);
+  // The hash the table places a text by (text_hash.h).
+  static std::uint64_t HashText(std::string_view text, bool padded) { return contaparole::HashText(text, padded); }
 
   // Interns each text and adds one copy to it.  The look-ups of a group
-  // overlap instead of waiting one after the other.
+  // overlap instead of waiting one after the other.  In parts (below), each
+  // text goes to its part, and the parts end where one has no room left.
   // Expects: well-formed texts, at most kGroup of them; with `padded`, 8
   // readable bytes after the end of each; `hashes`, when given, their
   // HashText.
   static constexpr std::size_t kGroup = 128;
   void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false,
                   const std::uint64_t* hashes = nullptr);
+
+  // Counting on two threads.  In parts, the texts are split in two by the
+  // top bit of their hash (PartOf), and each part has a look-up table and a
+  // region of the arena of its own, so that CountPart(0, ...) and
+  // CountPart(1, ...) may run at the same time on two threads.  New texts
+  // get no id until EndParts, which moves the regions' records after the old
+  // ones (part 0's first) and hands out their ids; Size() and the old ids
+  // stay as they were meanwhile.  Intern, Truncate, Clear, ClearCopies and
+  // ReleaseTable end the parts first.
+  // BeginParts: false, staying as it was, when the arena has no reserved room
+  // to share out (a file of unknown size).
+  bool BeginParts();
+  bool InParts() const { return inParts_; }
+  static unsigned PartOf(std::uint64_t hash) { return static_cast<unsigned>(hash >> 63); }
+  // Whether `part` has room for `texts` more texts of `bytes` bytes in all,
+  // so that CountPart stores them without growing the arena; when not, the
+  // parts must end.  Not while a part is being counted.
+  bool MakeRoom(unsigned part, std::size_t texts, std::size_t bytes);
+  // CountGroup within one part.  It allocates nothing but the part's table
+  // when it grows, straight from the kernel (never malloc).  Expects: in
+  // parts; every text of `part`; room made for the new ones.
+  void CountPart(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
+                 const std::uint64_t* hashes);
+  // Out of parts, new texts in.  O(new texts) and a copy of part 1's bytes;
+  // allocates nothing.
+  void EndParts() noexcept;
+
   void AddCopy(TTextId id) { setCopies(id, Copies(id) + 1); }
   std::uint32_t Copies(TTextId id) const {
     std::uint32_t copies;
@@ -88,9 +117,7 @@ class TTextPool {
   // The bytes of a text, valid until the next Intern, CountGroup or Clear.
   std::string_view View(TTextId id) const {
     const std::uint64_t at = offsetOf(id);
-    const std::uint64_t size = offsetOf(id + 1) - at;
-    const std::uint64_t header = size <= kShortHeader + kLongText - 1 ? kShortHeader : kLongHeader;
-    return {arena_.data() + at + header, static_cast<std::size_t>(size - header)};
+    return recordText(at, offsetOf(id + 1) - at);
   }
   std::size_t Size() const { return starts_.size() - 1; }
 
@@ -120,15 +147,40 @@ class TTextPool {
     std::uint64_t hash;
     std::uint64_t key;  // the slot's bits above the offset
   };
+  // Open addressing, at most half full.
+  struct alignas(128) Table {  // apart from the other part's, which another thread writes
+    TBigArray<std::uint64_t> cells;  // the slots ("slots" is a Qt macro)
+    unsigned shift = 64;    // 64 - log2(cells)
+    std::size_t texts = 0;  // how many it places
+  };
+  // Where a part's new texts go while in parts: records from `base` on in the
+  // arena, and where each ends (from base, 32 bits) from `startsBase` on in
+  // starts_, both up to their limits.
+  struct alignas(128) Region {
+    std::uint64_t base = 0, end = 0, limit = 0;
+    std::size_t startsBase = 0, startsLimit = 0, texts = 0;
+  };
   static Probe probeOf(std::string_view text, std::uint64_t hash);
   static Probe probeOf(std::string_view text) { return probeOf(text, HashText(text, false)); }
-  std::size_t home(const Probe& p) const { return static_cast<std::size_t>(p.hash >> shift_); }
+  // The home slot takes the hash's bits below the top one, which PartOf takes.
+  static std::size_t home(const Table& t, const Probe& p) { return static_cast<std::size_t>((p.hash << 1) >> t.shift); }
   bool sameText(std::uint64_t record, std::string_view text, bool padded) const;
-  std::size_t lookUp(std::string_view text, const Probe& p, bool padded, bool& found) const;
-  void prefetchRecord(const Probe& p) const;
+  std::size_t lookUp(const Table& t, std::string_view text, const Probe& p, bool padded, bool& found) const;
+  void prefetchRecord(const Table& t, const Probe& p) const;
   TTextId idAt(std::uint64_t record) const;
-  TTextId add(std::string_view text, const Probe& p, std::size_t slot);
+  void writeRecord(std::uint64_t record, std::string_view text, std::uint32_t copies);
+  TTextId add(std::string_view text, const Probe& p, std::size_t slot, std::uint32_t copies);
+  void addToPart(unsigned part, std::string_view text, const Probe& p, std::size_t slot);
+  void countIn(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
+               const std::uint64_t* hashes);
   void growTable(std::size_t more);
+  void growPart(unsigned part, std::size_t more);
+  template <class ForEachRecord>
+  void fillTable(Table& t, std::size_t size, ForEachRecord forEachRecord);
+  std::string_view recordText(std::uint64_t record, std::uint64_t size) const {
+    const std::uint64_t header = size <= kShortHeader + kLongText - 1 ? kShortHeader : kLongHeader;
+    return {arena_.data() + record + header, static_cast<std::size_t>(size - header)};
+  }
   void setCopies(TTextId id, std::uint32_t copies) {
     std::memcpy(arena_.data() + offsetOf(id), &copies, sizeof copies);
   }
@@ -144,8 +196,11 @@ class TTextPool {
   TBigArray<std::uint32_t> starts_;
   std::vector<std::size_t> wraps_;
   unsigned offsetBits_ = 32;
-  TBigArray<std::uint64_t> slots_;
-  unsigned shift_ = 64;  // 64 - log2(slots)
+  Table tables_[2];  // out of parts only the first, for every text
+  Region regions_[2];
+  bool inParts_ = false;
+  std::size_t textsBeforeParts_ = 0;
+  std::uint64_t exactBelow_ = 0;  // in parts, where the old records end
   std::uint64_t generation_ = 0;
 };
 

@@ -158,6 +158,7 @@ void TWordBatch::checkWords(std::size_t more) {
 }
 
 TWordBatch::~TWordBatch() {
+  pool_.EndParts();
   if (counted_) pool_.ClearCopies();
 }
 
@@ -182,21 +183,67 @@ void TWordBatch::Add(std::string_view word) {
   pool_.CountGroup(&word, 1);
 }
 
+// Counts the words of `part`, as the filter listed them.
+void TWordBatch::countPart(const TLineFilter& filter, unsigned part) {
+  const std::uint32_t* const words = filter.PartWords(part);
+  const std::size_t count = filter.PartCount(part);
+  std::string_view group[TTextPool::kGroup];
+  std::uint64_t hashes[TTextPool::kGroup];
+  for (std::size_t first = 0; first < count; first += TTextPool::kGroup) {
+    const std::size_t inGroup = std::min(TTextPool::kGroup, count - first);
+    for (std::size_t k = 0; k < inGroup; ++k) {
+      group[k] = filter.Word(words[first + k]);
+      hashes[k] = filter.WordHash(words[first + k]);
+    }
+    pool_.CountPart(part, group, inGroup, /*padded=*/true, hashes);
+  }
+}
+
+// Counts a hashed block in the pool's two parts, part 1 on the second
+// thread; false, having counted nothing, where that cannot be.
+bool TWordBatch::countInParts(const TLineFilter& filter) {
+  const std::size_t n = filter.WordCount();
+  if (!pool_.InParts()) {
+    if (partsFailed_ || !second_ || n < leastWords_) return false;
+    if (!second_->Ready() || !pool_.BeginParts()) {
+      partsFailed_ = true;
+      return false;
+    }
+  }
+  // Room for the most the block could bring to either part.
+  const std::size_t bytes =
+      n == 0 ? 0 : static_cast<std::size_t>(filter.Word(n - 1).data() + filter.Word(n - 1).size() - filter.Word(0).data());
+  if (!pool_.MakeRoom(0, n, bytes) || !pool_.MakeRoom(1, n, bytes)) {
+    pool_.EndParts();
+    partsFailed_ = true;
+    return false;
+  }
+  second_->Run([&] { countPart(filter, 0); }, [&] { countPart(filter, 1); });
+  // Stray bytes are repaired here, each text counted in its part (a
+  // filtered word never reads as a count entry).
+  for (std::size_t k = 0; k < filter.MalformedCount(); ++k) {
+    const std::string text = RepairUtf8(filter.Word(filter.MalformedWords()[k]));
+    const std::string_view view = text;
+    pool_.CountGroup(&view, 1);
+  }
+  return true;
+}
+
 void TWordBatch::AddFiltered(const TLineFilter& filter) {
   const TRoadPhaseScope phase(TRoadPhase::Intern);
   const std::size_t n = filter.WordCount();
   checkWords(n);
-  // Filtered words never start with '['; only those with a byte >= 0x80 can
-  // be malformed.  The hashes come from the filter when it made them (the
+  counted_ = true;
+  if (filter.Hashed() && countInParts(filter)) return;
+  // Filtered words never start with '['.  The hashes come from the filter when it made them (the
   // pool's own, as the filter was built with TTextPool::HashText).
   std::string_view group[TTextPool::kGroup];
   std::uint64_t hashes[TTextPool::kGroup];
   const bool hashed = filter.Hashed();
   std::size_t inGroup = 0;
-  counted_ = true;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view word = filter.Word(i);
-    if (filter.HasHighBytes(i) && !IsWellFormedUtf8(word)) {
+    if (filter.IsMalformed(i)) {
       addRare(word);
       continue;
     }
@@ -211,6 +258,7 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
 }
 
 TSharedEntries TWordBatch::SortedShared() {
+  pool_.EndParts();
   const TRoadPhaseScope phase(TRoadPhase::Sort);
   // Two passes over the texts, in halves on two threads when they are many:
   // how many each half has, then their keys, each half at its own place,

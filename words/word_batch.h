@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "big_array.h"
+#include "both_cores.h"
 #include "text_pool.h"
 #include "word_list.h"
 
@@ -17,7 +18,9 @@ class TLineFilter;
 // Gathers the words of one load so that each list takes them in one merge:
 // every distinct text once with its number of copies.
 // Words are counted in groups by the pool (TTextPool::CountGroup), beside
-// their texts.  SortedShared orders the distinct texts once: by a 64-bit
+// their texts; with a second thread, the words of a block that the filter
+// hashed are counted in the pool's two parts at once, one on each thread,
+// from blocks of `leastWords` words on.  SortedShared orders the distinct texts once: by a 64-bit
 // collation key with a radix sort, then by CompareTexts within a run of equal
 // keys, and sets the pool's copies back to 0 (as does the destructor when a
 // load ends early).  With many distinct texts the keys are made, and the
@@ -26,7 +29,10 @@ class TLineFilter;
 // runs of equal keys.  Memory: 16 bytes per distinct text while sorting.
 class TWordBatch {
  public:
-  explicit TWordBatch(TTextPool& pool) : pool_(pool) {}
+  static constexpr std::size_t kLeastWordsForBothCores = 4096;
+  explicit TWordBatch(TTextPool& pool, TSecondHand* second = nullptr,
+                      std::size_t leastWords = kLeastWordsForBothCores)
+      : pool_(pool), second_(second), leastWords_(leastWords) {}
   ~TWordBatch();
   TWordBatch(const TWordBatch&) = delete;
   TWordBatch& operator=(const TWordBatch&) = delete;
@@ -47,11 +53,16 @@ class TWordBatch {
  private:
   void addRare(std::string_view word);
   void checkWords(std::size_t more);
+  bool countInParts(const TLineFilter& filter);
+  void countPart(const TLineFilter& filter, unsigned part);
 
   TTextPool& pool_;
   bool counted_ = false;  // whether the pool holds copies of this batch
   std::map<std::pair<std::uint32_t, TTextId>, std::uint32_t> countEntries_;
   std::uint64_t words_ = 0;
+  TSecondHand* second_;
+  std::size_t leastWords_;
+  bool partsFailed_ = false;  // the parts ended for lack of room: one thread from then on
 };
 
 }  // namespace contaparole

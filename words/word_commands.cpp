@@ -107,7 +107,13 @@ void TWordCommands::MenuItem2Click() {
 
 void TWordCommands::LoadFile(const std::string& NOMEFILE) {
   const std::size_t textsBefore = lists_.Pool->Size();
-  std::optional<TWordBatch> batch(std::in_place, *lists_.Pool);
+  // A second thread, where two CPUs may be used, filters half of each read
+  // and counts half of the words (by their hash); it ends with the command.
+  TSecondHand second;
+  const bool bothCores = readAhead_ != TReadAhead::Never &&
+                         (readAhead_ != TReadAhead::Machine || SecondCoreAvailable());
+  std::optional<TWordBatch> batch(std::in_place, *lists_.Pool, bothCores ? &second : nullptr,
+                                  readAhead_ == TReadAhead::Machine ? TWordBatch::kLeastWordsForBothCores : 0);
   // Both lists take the words or neither does, even when memory runs out;
   // loaded into empty lists they share one array of entries.
   const auto addToBothLists = [&] {
@@ -128,7 +134,7 @@ void TWordCommands::LoadFile(const std::string& NOMEFILE) {
         NOMEFILE, [&](std::uint64_t bytes) { batch->Reserve(bytes); },
         [&](const TLineFilter& filter) { batch->AddFiltered(filter); },
         [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); }, readAhead_,
-        &TTextPool::HashText);
+        /*hashAhead=*/true, bothCores ? &second : nullptr);
   } catch (const EInOutError&) {
     // The lines read before a failed read stay loaded; the counter does not move.
     addToBothLists();

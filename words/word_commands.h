@@ -32,8 +32,9 @@ class TWordCommands {
   void List_Parole_RipetuteClick();
   void List_Conta_Parole_RipetuteClick();
 
-  // Whether "Apri" reads a file ahead on a thread of its own; as the machine
-  // allows by default.  Tests choose, to load small files both ways.
+  // Whether "Apri" works on a second thread too (reading ahead, or reading
+  // in halves, and counting in two parts); as the machine allows by default.
+  // Tests choose, to load small files every way.
   void SetReadAhead(TReadAhead readAhead) { readAhead_ = readAhead; }
 
  private:

@@ -12,6 +12,7 @@
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "read_ahead.h"
+#include "split_blocks.h"
 #include "road_phases.h"
 #include "word_source.h"
 
@@ -39,11 +40,20 @@ constexpr std::uint64_t kReadAheadMinBytes = 1 << 20;
 bool readsAhead(TReadAhead readAhead, std::int64_t knownSize) {
   switch (readAhead) {
     case TReadAhead::Never: return false;
-    case TReadAhead::Always: return true;
+    case TReadAhead::Always:
+    case TReadAhead::Split: return true;
     case TReadAhead::Machine: break;
   }
   if (knownSize >= 0 && static_cast<std::uint64_t>(knownSize) < kReadAheadMinBytes) return false;
   return SecondCoreAvailable();
+}
+
+// Whether a regular file of `size` bytes (-1: not one) is read in halves.
+bool readsSplit(TReadAhead readAhead, std::int64_t size) {
+  if (size < 0) return false;
+  if (readAhead == TReadAhead::Split) return true;
+  return readAhead == TReadAhead::Machine && static_cast<std::uint64_t>(size) >= kReadAheadMinBytes &&
+         SecondCoreAvailable();
 }
 
 // The whole road on the calling thread: read a block, filter it, hand it on.
@@ -97,7 +107,7 @@ void TWordSource::Wait() const {
 
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
                     const std::function<void(const TLineFilter&)>& onBlock, const TProgressHook& onProgress,
-                    TReadAhead readAhead, TLineFilter::THash hashAhead) {
+                    TReadAhead readAhead, bool hashAhead, TSecondHand* second) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw InOutErrorForErrno(errno, path);
@@ -122,6 +132,11 @@ void ReadWordBlocks(const std::string& path, const std::function<void(std::uint6
 
   tell();
   const TWordSource source{file.get(), path};
+  const std::int64_t regularSize = known && S_ISREG(info.st_mode) ? info.st_size : -1;
+  if (second && readsSplit(readAhead, regularSize) &&
+      ReadBlocksSplit(source, hashAhead, readAhead == TReadAhead::Split ? 0 : kLeastSplit, *second, progress,
+                      hand, tell))
+    return;
   if (readsAhead(readAhead, progress.fileSize) && ReadBlocksAhead(source, hashAhead, progress, hand, tell)) return;
   readInline(source, progress, hand, tell);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "both_cores.h"
+
 namespace contaparole {
 
 class TLineFilter;
@@ -46,6 +48,9 @@ enum class TReadAhead {
             // regular one under 1 MiB, which a thread would not pay for
   Never,
   Always,   // whatever the file, where a thread can be started
+  Split,    // a regular file, whatever its size, read in halves on two
+            // threads (ReadBlocksSplit), every read cut, where a second one
+            // is given; other files as with Always
 };
 
 // ReadWordFile by blocks: onSize(bytes) first, with the file's size (0 when
@@ -56,12 +61,14 @@ enum class TReadAhead {
 // whether the file is read ahead or not.  A reader thread ends before this
 // returns or throws; what it threw (EInOutError, std::bad_alloc) is thrown
 // here after the words of the blocks before it, as without the thread.
-// `hashAhead`, when given, goes to the reader thread's filters, so that it
-// hashes the words as well (filter.Hashed() then tells onBlock); the filter
-// of the loop on one thread hashes nothing.
+// With `second`, a regular file of 1 MiB or more (any, with Split) is read
+// in halves filtered on both threads instead, where two CPUs may be used.
+// With `hashAhead`, the filters of either way hash (HashText), so that the
+// words are hashed on the thread that filters them (filter.Hashed() then
+// tells onBlock); the filter of the loop on one thread hashes nothing.
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
                     const std::function<void(const TLineFilter&)>& onBlock,
                     const TProgressHook& onProgress = {}, TReadAhead readAhead = TReadAhead::Machine,
-                    std::uint64_t (*hashAhead)(std::string_view, bool) = nullptr);
+                    bool hashAhead = false, TSecondHand* second = nullptr);
 
 }  // namespace contaparole

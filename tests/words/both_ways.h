@@ -14,15 +14,16 @@ inline std::string ReadAheadName(TReadAhead readAhead) {
   switch (readAhead) {
     case TReadAhead::Never: return "Inline";
     case TReadAhead::Always: return "Ahead";
+    case TReadAhead::Split: return "Split";
     case TReadAhead::Machine: break;
   }
   return "Machine";
 }
 inline void PrintTo(TReadAhead readAhead, std::ostream* out) { *out << ReadAheadName(readAhead); }
 
-// The parameters of a suite that loads both ways: on the calling thread
-// alone, and with a reader thread ahead of it.
-inline auto BothWays() { return ::testing::Values(TReadAhead::Never, TReadAhead::Always); }
+// The parameters of a suite that loads every way: on the calling thread
+// alone, with a reader thread ahead of it, and in halves on two threads.
+inline auto BothWays() { return ::testing::Values(TReadAhead::Never, TReadAhead::Always, TReadAhead::Split); }
 inline std::string BothWaysName(const ::testing::TestParamInfo<TReadAhead>& info) {
   return ReadAheadName(info.param);
 }

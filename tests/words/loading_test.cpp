@@ -18,6 +18,7 @@
 #include "line_filter.h"
 #include "temp_file.h"
 #include "text_pool.h"
+#include "text_repair.h"
 #include "word_file.h"
 
 namespace contaparole {
@@ -234,23 +235,37 @@ TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
 
     MarkedWords handed;
     std::vector<TLoadProgress> told;
-    std::size_t wrongHashes = 0;
+    std::size_t wrongHashes = 0, wronglyListed = 0;
+    TSecondHand second;
     ReadWordBlocks(
         dir.Write("blocchi.txt", bytes), [](std::uint64_t) {},
         [&](const TLineFilter& filter) {
-          // Only the reader thread hashes, and with the pool's own hash.
-          EXPECT_EQ(filter.Hashed(), GetParam() == TReadAhead::Always) << name;
-          for (std::size_t i = 0; filter.Hashed() && i < filter.WordCount(); ++i)
-            wrongHashes += filter.WordHash(i) != TTextPool::HashText(filter.Word(i), false);
+          // Only the filters of a second thread's ways hash, with the pool's
+          // own hash, and list every word once: in the part its hash tells,
+          // or among the malformed.
+          EXPECT_EQ(filter.Hashed(), GetParam() != TReadAhead::Never) << name;
+          if (filter.Hashed()) {
+            std::vector<int> listed(filter.WordCount(), -1);
+            for (unsigned part = 0; part < 2; ++part)
+              for (std::size_t k = 0; k < filter.PartCount(part); ++k) listed[filter.PartWords(part)[k]] = static_cast<int>(part);
+            for (std::size_t k = 0; k < filter.MalformedCount(); ++k) listed[filter.MalformedWords()[k]] = 2;
+            for (std::size_t i = 0; i < filter.WordCount(); ++i) {
+              wrongHashes += filter.WordHash(i) != TTextPool::HashText(filter.Word(i), false);
+              const int part = !IsWellFormedUtf8(filter.Word(i)) ? 2 : static_cast<int>(TTextPool::PartOf(filter.WordHash(i)));
+              wronglyListed += listed[i] != part;
+            }
+            EXPECT_EQ(filter.PartCount(0) + filter.PartCount(1) + filter.MalformedCount(), filter.WordCount()) << name;
+          }
           handed = markedWords(filter, std::move(handed));
         },
         [&](const TLoadProgress& p) {
           told.push_back(p);
           return true;
         },
-        GetParam(), &TTextPool::HashText);
+        GetParam(), /*hashAhead=*/true, &second);
     EXPECT_EQ(handed, expected) << name;
     EXPECT_EQ(wrongHashes, 0u) << name;
+    EXPECT_EQ(wronglyListed, 0u) << name;
     ASSERT_GE(told.size(), 2u) << name;
     EXPECT_EQ(told.front().bytesRead, 0u) << name;
     for (std::size_t i = 1; i < told.size(); ++i) {
@@ -281,8 +296,10 @@ TEST_P(LoadingBothWaysTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
     return true;
   };
   form.Open(file);
-  // A reader thread while the hook was told, when there is one.
-  EXPECT_EQ(threadsWhileLoading, threads + (GetParam() == TReadAhead::Always));
+  // While the hook was told: a reader thread read ahead, and a second one
+  // counts half of the words; reading in halves, that second one alone.
+  const int helpers = GetParam() == TReadAhead::Always ? 2 : GetParam() == TReadAhead::Split ? 1 : 0;
+  EXPECT_EQ(threadsWhileLoading, threads + helpers);
   const std::vector<TLoadProgress>& told = form.window.progress;
   ASSERT_GE(told.size(), 4u);  // before the first read and after every block
   EXPECT_EQ(told.front().bytesRead, 0u);

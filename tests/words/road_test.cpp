@@ -99,6 +99,62 @@ TEST_P(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
   for (const std::size_t i : order) ASSERT_EQ(pool.Intern(texts[i]), first[i]) << "text " << i << " after the cut";
 }
 
+// Counting in two parts on two threads at once, into a pool that already
+// holds texts, ends as counting on one thread would: old texts keep their
+// ids, every text is found again with its copies, and the new ones follow.
+TEST_P(TextPoolTest, CountsInTwoPartsOnTwoThreadsAsOnOne) {
+  const Words texts = trickyTexts();
+  TTextPool pool(GetParam());
+  const std::size_t old = texts.size() / 3;
+  std::vector<TTextId> oldIds;
+  for (std::size_t i = 0; i < old; ++i) oldIds.push_back(pool.Intern(texts[i]));
+  std::size_t bytes = 0;
+  for (const auto& t : texts) bytes += 3 * t.size();
+  pool.Reserve(3 * texts.size(), bytes);
+  ASSERT_TRUE(pool.BeginParts());
+
+  // Every text counted i % 3 + 1 times, in rounds; each round a group per
+  // part, the parts counted at once.
+  std::map<std::string, std::uint32_t> copies;
+  TSecondHand second;
+  ASSERT_TRUE(second.Ready());
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::string_view> words[2];
+    std::vector<std::uint64_t> hashes[2];
+    std::size_t partBytes[2] = {0, 0};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (static_cast<int>(i % 3) < round) continue;
+      const std::uint64_t hash = TTextPool::HashText(texts[i], false);
+      const unsigned part = TTextPool::PartOf(hash);
+      words[part].push_back(texts[i]);
+      hashes[part].push_back(hash);
+      partBytes[part] += texts[i].size();
+      ++copies[texts[i]];
+    }
+    for (unsigned part = 0; part < 2; ++part) ASSERT_TRUE(pool.MakeRoom(part, words[part].size(), partBytes[part]));
+    const auto countPart = [&](unsigned part) {
+      for (std::size_t at = 0; at < words[part].size(); at += TTextPool::kGroup)
+        pool.CountPart(part, words[part].data() + at, std::min(TTextPool::kGroup, words[part].size() - at), false,
+                       hashes[part].data() + at);
+    };
+    second.Run([&] { countPart(0); }, [&] { countPart(1); });
+  }
+  EXPECT_EQ(pool.Size(), old) << "new texts get their ids when the parts end";
+  pool.EndParts();
+
+  ASSERT_EQ(pool.Size(), texts.size());
+  for (std::size_t i = 0; i < old; ++i) EXPECT_EQ(pool.View(oldIds[i]), texts[i]) << i;
+  std::vector<bool> seen(pool.Size(), false);
+  for (const auto& text : texts) {
+    const TTextId id = pool.Intern(text);
+    ASSERT_LT(id, pool.Size());
+    EXPECT_EQ(pool.View(id), text);
+    EXPECT_EQ(pool.Copies(id), copies[text]) << text.substr(0, 20);
+    seen[id] = true;
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(texts.size()));
+}
+
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
   const std::string bytes = "citt\xC3\xA0\nCasa\r\nPERCH\xC3\x89\n\xA9x\rab\n\xC3\r\nzz";
   for (std::size_t block = 1; block <= bytes.size(); ++block) {
@@ -119,6 +175,30 @@ TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
         {"ab", false},          {"\xC3", true}, {"zz", false}};
     EXPECT_EQ(got, expected) << "blocks of " << block;
   }
+}
+
+// Every word of up to 10 bytes made of a letter, 0xC3 and two second bytes
+// (so that 0xC3 falls on each side of an 8-byte boundary too): the filter's
+// quick check of its kept bytes says malformed exactly where the full UTF-8
+// check does.
+TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
+  const char alphabet[] = {'a', '\xC3', '\xA0', '\xB9'};
+  std::string file;
+  std::vector<std::string> words;
+  for (std::size_t length = 1; length <= 10; ++length) {
+    for (std::size_t n = 0; n < (std::size_t{1} << (2 * length)); n += length >= 9 ? 7 : 1) {
+      std::string word;
+      for (std::size_t k = 0, m = n; k < length; ++k, m >>= 2) word += alphabet[m & 3];
+      words.push_back(word);
+      file += word + "\n";
+    }
+  }
+  TLineFilter filter;
+  filter.FeedBlock(file.data(), file.size());
+  ASSERT_EQ(filter.WordCount(), words.size());
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
+  EXPECT_EQ(wrong, 0u);
 }
 
 // The words and marks of `bytes` fed in blocks of `block` bytes.
@@ -201,17 +281,19 @@ TEST(WordBatchTest, SortsAndCountsLikeThePlainModelByEitherWayIn) {
   }
   // Through the filter, as a load takes them: a small load, then one with
   // enough distinct texts to be keyed and sorted on two threads, into a pool
-  // that already holds texts of the first, with the filter hashing the words.
+  // that already holds texts of the first, with the filter hashing the words;
+  // then one counted in two parts on two threads.
   TTextPool pool;
-  for (const int count : {20000, 150000}) {
-    const bool hashing = count > 20000;
+  TSecondHand second;
+  for (const int count : {20000, 150000, 150001}) {
+    const bool hashing = count > 20000, inParts = count == 150001;
     const Words words = randomWords(rng, count, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
                                                  "\xA9", "aaaaaaaa", "z", "qu"});
     std::string file;
     for (const auto& w : words) file += w + "\n";
-    TWordBatch batch(pool);
+    TWordBatch batch(pool, inParts ? &second : nullptr, 0);
     batch.Reserve(file.size());
-    TLineFilter filter(hashing ? &TTextPool::HashText : nullptr);
+    TLineFilter filter(hashing);
     for (std::size_t at = 0; at < file.size(); at += 4096) {
       filter.FeedBlock(file.data() + at, std::min<std::size_t>(4096, file.size() - at));
       batch.AddFiltered(filter);

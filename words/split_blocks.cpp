@@ -1,0 +1,75 @@
+#include "split_blocks.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "road_phases.h"
+
+namespace contaparole {
+
+bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastSplit, TSecondHand& second,
+                     TLoadProgress& progress, const std::function<void(const TLineFilter&)>& hand,
+                     const std::function<void()>& tell) {
+  if (!second.Ready()) return false;
+  std::vector<char> data(2 * kBlockSize);
+  // The first part of a read continues the file; the second, cut after a
+  // line end, starts afresh on the other thread.  Its room is that of a
+  // block, as the cut leaves it at most half of a read.
+  std::array<TLineFilter, 2> filters{TLineFilter(hashing), TLineFilter(hashing)};
+  TLineFilter& first = filters[0];
+  TLineFilter& rest = filters[1];
+  {
+    const TRoadPhaseScope phase(TRoadPhase::Filter);
+    for (TLineFilter& filter : filters) filter.Reserve(kBlockSize);
+  }
+  TLineFilter* last = &first;  // the one that took the data read last
+  for (;;) {
+    ssize_t got;
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Read);
+      got = source.Read(data.data(), data.size());
+    }
+    if (got < 0) {
+      source.Wait();
+      tell();
+      continue;
+    }
+    if (got == 0) break;
+    CountBlock(progress, static_cast<std::size_t>(got));
+    const std::size_t size = static_cast<std::size_t>(got);
+    if (last != &first) first.ContinueFrom(*last);
+    last = &first;
+    const auto* const cut =
+        size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(data.data() + size / 2, '\n', size - size / 2));
+    const std::size_t firstSize = cut ? static_cast<std::size_t>(cut - data.data()) + 1 : size;
+    if (firstSize == size) {
+      {
+        const TRoadPhaseScope phase(TRoadPhase::Filter);
+        first.FeedBlock(data.data(), size);
+      }
+      hand(first);
+      tell();
+      if (first.Ended()) break;
+      continue;
+    }
+    rest.StartAfterLineEnd();
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Filter);
+      second.Run([&] { first.FeedBlock(data.data(), firstSize); },
+                 [&] { rest.FeedBlock(data.data() + firstSize, size - firstSize); });
+    }
+    hand(first);
+    if (!first.Ended()) {  // byte 26: what follows it is no data
+      last = &rest;
+      hand(rest);
+    }
+    tell();
+    if (last->Ended()) break;
+  }
+  last->FinishBlock();
+  hand(*last);
+  return true;
+}
+
+}  // namespace contaparole

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "both_cores.h"
+#include "line_filter.h"
+#include "word_file.h"
+#include "word_source.h"
+
+namespace contaparole {
+
+// ReadWordBlocks's loop for a file whose data is all there (a regular file),
+// on both cores: it reads two blocks at a time, cuts them at the first line
+// end past their middle, and filters (and hashes) the first part here and
+// the second on `second`, both at once; the second starts after a line end,
+// so it needs nothing of the first.  hand(filter) and tell() run on the
+// calling thread in the order the loop on one thread calls them (a read
+// without a line end past its middle, or of fewer than `leastSplit` bytes, is
+// filtered here, whole).  What the
+// second thread throws comes out here after the words before it.
+// Returns false, having read nothing, when `second` cannot start.
+// Memory: two filters for a block each, and a read buffer of two blocks.
+// Below this a read is filtered whole: two threads would not pay.
+inline constexpr std::size_t kLeastSplit = 64 << 10;
+
+bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastSplit, TSecondHand& second,
+                     TLoadProgress& progress, const std::function<void(const TLineFilter&)>& hand,
+                     const std::function<void()>& tell);
+
+}  // namespace contaparole

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace contaparole {
+
+// The hash that the text pool places a text by, here so that a filter can
+// hash a block's words inline while their bytes are at hand.  With `padded`,
+// 8 readable bytes after the end of the text, so that its last bytes are
+// read 8 at once and masked.
+inline std::uint64_t HashText(std::string_view text, bool padded) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  // Up to 8 bytes as a little-endian number, zero-padded.
+  const auto load8 = [padded](const char* p, std::size_t n) {
+    std::uint64_t v = 0;
+    if (n >= 8 || padded) {
+      std::memcpy(&v, p, 8);
+      if (n < 8) v &= (std::uint64_t{1} << (8 * n)) - 1;
+    } else if (n > 0) {
+      std::memcpy(&v, p, n);
+    }
+    return v;
+  };
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t h = (load8(p, n) ^ n) * kMul;
+  for (std::size_t at = 8; at < n; at += 8) {
+    h = std::rotl(h, 27) ^ load8(p + at, std::min<std::size_t>(8, n - at));
+    h *= kMul;
+  }
+  h ^= h >> 31;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ h >> 32;
+}
+
+}  // namespace contaparole
