@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <cassert>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -78,52 +79,59 @@ bool TSecondHand::Ready() {
 
 TSecondHand::~TSecondHand() {
   if (!started_) return;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
+  state_.store(kStop, std::memory_order_release);
+  state_.notify_one();
   ::pthread_join(thread_, nullptr);
+}
+
+std::uint32_t TSecondHand::waitWhile(std::uint32_t from) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+  for (int turn = 0;; ++turn) {
+    const std::uint32_t now = state_.load(std::memory_order_acquire);
+    if (now != from) return now;
+    if (turn % 64 == 63 && std::chrono::steady_clock::now() > until) break;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();  // kinder to the other core than a bare spin
+#endif
+  }
+  for (;;) {
+    state_.wait(from, std::memory_order_acquire);
+    const std::uint32_t now = state_.load(std::memory_order_acquire);
+    if (now != from) return now;
+  }
 }
 
 void* TSecondHand::loop(void* state) {
   auto* const self = static_cast<TSecondHand*>(state);
-  std::unique_lock<std::mutex> lock(self->mutex_);
   for (;;) {
-    self->changed_.wait(lock, [self] { return self->work_ || self->stopping_; });
-    if (self->stopping_) return nullptr;
-    const std::function<void()>* const work = self->work_;
-    lock.unlock();
-    std::exception_ptr failed;
+    if (self->waitWhile(kIdle) == kStop) return nullptr;
     try {
-      (*work)();
+      (*self->work_)();
     } catch (...) {
-      failed = std::current_exception();
+      self->failed_ = std::current_exception();
     }
-    lock.lock();
-    self->failed_ = failed;
-    self->work_ = nullptr;
-    self->changed_.notify_all();
+    self->state_.store(kDone, std::memory_order_release);
+    self->state_.notify_one();
+    // Waits for the caller to take the result, or to stop the thread.
+    if (self->waitWhile(kDone) == kStop) return nullptr;
   }
 }
 
 void TSecondHand::Run(const std::function<void()>& here, const std::function<void()>& there) {
   assert(started_);
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    work_ = &there;
-  }
-  changed_.notify_all();
+  work_ = &there;
+  state_.store(kWork, std::memory_order_release);
+  state_.notify_one();
   std::exception_ptr hereFailed;
   try {
     here();
   } catch (...) {
     hereFailed = std::current_exception();
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return work_ == nullptr; });
+  waitWhile(kWork);
   std::exception_ptr thereFailed = std::exchange(failed_, nullptr);
-  lock.unlock();
+  state_.store(kIdle, std::memory_order_release);
+  state_.notify_one();
   if (hereFailed) std::rethrow_exception(hereFailed);
   if (thereFailed) std::rethrow_exception(thereFailed);
 }

@@ -2,10 +2,10 @@
 
 #include <pthread.h>
 
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 
 namespace contaparole {
 
@@ -30,11 +30,15 @@ void RunOnBothCores(const std::function<void()>& here, const std::function<void(
 
 // A second thread kept for a while, that runs one piece of work at a time
 // while the calling thread runs another: for work split many times over,
-// where starting a thread each time would cost too much.  The thread is
-// joined by the destructor.  It allocates nothing of its own (see
-// StartSmallThread).
+// where starting a thread each time would cost too much.  Each side waits
+// for the other by spinning a little (up to kSpinMicroseconds) before it
+// sleeps, since on a virtual machine waking a sleeping thread costs about as
+// much as a small piece of work.  The thread is joined by the destructor.  It
+// allocates nothing of its own (see StartSmallThread).
 class TSecondHand {
  public:
+  static constexpr int kSpinMicroseconds = 200;
+
   TSecondHand() = default;
   ~TSecondHand();
   TSecondHand(const TSecondHand&) = delete;
@@ -49,13 +53,14 @@ class TSecondHand {
   void Run(const std::function<void()>& here, const std::function<void()>& there);
 
  private:
+  enum : std::uint32_t { kIdle, kWork, kDone, kStop };
   static void* loop(void* self);
+  // Waits while state_ is `from`; returns the state it became.
+  std::uint32_t waitWhile(std::uint32_t from);
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const std::function<void()>* work_ = nullptr;  // given and not yet done
-  bool stopping_ = false;
-  std::exception_ptr failed_;
+  std::atomic<std::uint32_t> state_{kIdle};
+  const std::function<void()>* work_ = nullptr;  // set before kWork
+  std::exception_ptr failed_;                    // set before kDone
   pthread_t thread_{};
   bool tried_ = false;
   bool started_ = false;

@@ -12,16 +12,16 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
                      TLoadProgress& progress, const std::function<void(const TLineFilter&)>& hand,
                      const std::function<void()>& tell) {
   if (!second.Ready()) return false;
-  std::vector<char> data(2 * kBlockSize);
+  std::vector<char> data(kSplitRead);
   // The first part of a read continues the file; the second, cut after a
-  // line end, starts afresh on the other thread.  Its room is that of a
-  // block, as the cut leaves it at most half of a read.
+  // line end, starts afresh on the other thread, within the room reserved
+  // here (the cut leaves it at most half of a read).
   std::array<TLineFilter, 2> filters{TLineFilter(hashing), TLineFilter(hashing)};
   TLineFilter& first = filters[0];
   TLineFilter& rest = filters[1];
   {
     const TRoadPhaseScope phase(TRoadPhase::Filter);
-    for (TLineFilter& filter : filters) filter.Reserve(kBlockSize);
+    for (TLineFilter& filter : filters) filter.Reserve(kSplitRead);
   }
   TLineFilter* last = &first;  // the one that took the data read last
   for (;;) {

@@ -10,8 +10,8 @@
 namespace contaparole {
 
 // ReadWordBlocks's loop for a file whose data is all there (a regular file),
-// on both cores: it reads two blocks at a time, cuts them at the first line
-// end past their middle, and filters (and hashes) the first part here and
+// on both cores: it reads kSplitRead bytes at a time, cuts them at the first
+// line end past their middle, and filters (and hashes) the first part here and
 // the second on `second`, both at once; the second starts after a line end,
 // so it needs nothing of the first.  hand(filter) and tell() run on the
 // calling thread in the order the loop on one thread calls them (a read
@@ -19,7 +19,10 @@ namespace contaparole {
 // filtered here, whole).  What the
 // second thread throws comes out here after the words before it.
 // Returns false, having read nothing, when `second` cannot start.
-// Memory: two filters for a block each, and a read buffer of two blocks.
+// Memory: two filters and a buffer for a read each.
+// A read: small enough that each half's words, hashes and lists stay in the
+// cache of the core that filters them until both cores count them.
+inline constexpr std::size_t kSplitRead = 256 << 10;
 // Below this a read is filtered whole: two threads would not pay.
 inline constexpr std::size_t kLeastSplit = 64 << 10;
 
