@@ -40,8 +40,9 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     const std::size_t size = static_cast<std::size_t>(got);
     if (last != &first) first.ContinueFrom(*last);
     last = &first;
+    const char* const middle = data.data() + size / 2;
     const auto* const cut =
-        size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(data.data() + size / 2, '\n', size - size / 2));
+        size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(middle, '\n', size - size / 2));
     const std::size_t firstSize = cut ? static_cast<std::size_t>(cut - data.data()) + 1 : size;
     if (firstSize == size) {
       {

@@ -60,8 +60,13 @@ TTextPool::Probe TTextPool::probeOf(std::string_view text, std::uint64_t hash) {
   return {hash, key};
 }
 
+// sameText, lookUp and prefetchRecord are made inline in the counting loop:
+// with the table in the cache, a call per word costs about what the look-up
+// does, and the compiler would not inline them on its own.
+
 // Whether the record at `record`, whose key matches, holds `text`.
-bool TTextPool::sameText(std::uint64_t record, std::string_view text, bool padded) const {
+[[gnu::always_inline]] inline bool TTextPool::sameText(std::uint64_t record, std::string_view text,
+                                                       bool padded) const {
   const std::size_t n = text.size();
   const char* stored = arena_.data() + record + kShortHeader;
   if (n >= kLongText) {
@@ -88,8 +93,8 @@ bool TTextPool::sameText(std::uint64_t record, std::string_view text, bool padde
 }
 
 // The slot that holds `text`, or else the free slot where it would go.
-std::size_t TTextPool::lookUp(const Table& t, std::string_view text, const Probe& p, bool padded,
-                              bool& found) const {
+[[gnu::always_inline]] inline std::size_t TTextPool::lookUp(const Table& t, std::string_view text,
+                                                            const Probe& p, bool padded, bool& found) const {
   const std::size_t mask = t.cells.size() - 1;
   for (std::size_t i = home(t, p);; i = (i + 1) & mask) {
     const std::uint64_t s = t.cells[i];
@@ -106,7 +111,7 @@ std::size_t TTextPool::lookUp(const Table& t, std::string_view text, const Probe
 
 // Fetches the record of the first slot whose key matches, most often the
 // text itself, while the other look-ups of the group go on.
-void TTextPool::prefetchRecord(const Table& t, const Probe& p) const {
+[[gnu::always_inline]] inline void TTextPool::prefetchRecord(const Table& t, const Probe& p) const {
   const std::size_t mask = t.cells.size() - 1;
   for (std::size_t i = home(t, p);; i = (i + 1) & mask) {
     const std::uint64_t s = t.cells[i];
@@ -383,7 +388,8 @@ bool TTextPool::BeginParts() {
   }
   // The tables are filled at their first look-up; they must be made large
   // enough for the old texts of their part.
-  for (std::size_t id = 0; id < Size(); ++id) ++tables_[PartOf(HashText(View(static_cast<TTextId>(id)), false))].texts;
+  for (std::size_t id = 0; id < Size(); ++id)
+    ++tables_[PartOf(HashText(View(static_cast<TTextId>(id)), false))].texts;
   textsBeforeParts_ = Size();
   exactBelow_ = arena_.size();
   inParts_ = true;

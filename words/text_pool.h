@@ -25,18 +25,17 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 //
 // Invariant: one id per distinct text; ids are handed out 0, 1, 2, ... in the
 // order the texts are added (in parts, below, when the parts end), and their
-// records lie in that order in one arena.  A record is the text's copies (4 bytes), for a text of 255 bytes or
-// more its length (8 bytes), then its bytes; starts_ tells where each record
-// begins and, one past the last, where the arena ends: the low 32 bits of the
-// offset, the higher ones told by wraps_, the ids where they go up by one
-// (none until the texts pass 4 GiB).
-// The look-up table (in parts, one per part) is open addressing, at most
-// half full, of 8-byte slots:
-// where the record lies, 16 bits of the hash and the length (255: longer), so
-// a look-up reads one slot and then the one record it names, and the two
-// reads of a group of words are fetched ahead, stage by stage.  The table is
-// built again from the records when it grows, so the old one is given back
-// first and growing never holds two tables.
+// records lie in that order in one arena.  A record is the text's copies (4
+// bytes), for a text of 255 bytes or more its length (8 bytes), then its
+// bytes; starts_ tells where each record begins and, one past the last, where
+// the arena ends: the low 32 bits of the offset, the higher ones told by
+// wraps_, the ids where they go up by one (none until the texts pass 4 GiB).
+// The look-up table (in parts, one per part) is open addressing, at most half
+// full, of 8-byte slots: where the record lies, 16 bits of the hash and the
+// length (255: longer), so a look-up reads one slot and then the one record
+// it names, and the two reads of a group of words are fetched ahead, stage by
+// stage.  The table is built again from the records when it grows, so the old
+// one is given back first and growing never holds two tables.
 // Costs: Intern and CountGroup O(length) expected per text; Intern of a text
 // already there adds O(log texts) to find its id.  Memory per distinct text:
 // its bytes, 4 (12 when long) in the record, 4 in starts_, 16 to 32 in the
@@ -51,7 +50,9 @@ class TTextPool {
   // The id of a well-formed UTF-8 text, adding it when new.
   TTextId Intern(std::string_view text);
   // The hash the table places a text by (text_hash.h).
-  static std::uint64_t HashText(std::string_view text, bool padded) { return contaparole::HashText(text, padded); }
+  static std::uint64_t HashText(std::string_view text, bool padded) {
+    return contaparole::HashText(text, padded);
+  }
 
   // Interns each text and adds one copy to it.  The look-ups of a group
   // overlap instead of waiting one after the other.  In parts (below), each
@@ -163,7 +164,9 @@ class TTextPool {
   static Probe probeOf(std::string_view text, std::uint64_t hash);
   static Probe probeOf(std::string_view text) { return probeOf(text, HashText(text, false)); }
   // The home slot takes the hash's bits below the top one, which PartOf takes.
-  static std::size_t home(const Table& t, const Probe& p) { return static_cast<std::size_t>((p.hash << 1) >> t.shift); }
+  static std::size_t home(const Table& t, const Probe& p) {
+    return static_cast<std::size_t>((p.hash << 1) >> t.shift);
+  }
   bool sameText(std::uint64_t record, std::string_view text, bool padded) const;
   std::size_t lookUp(const Table& t, std::string_view text, const Probe& p, bool padded, bool& found) const;
   void prefetchRecord(const Table& t, const Probe& p) const;

@@ -211,8 +211,11 @@ bool TWordBatch::countInParts(const TLineFilter& filter) {
     }
   }
   // Room for the most the block could bring to either part.
-  const std::size_t bytes =
-      n == 0 ? 0 : static_cast<std::size_t>(filter.Word(n - 1).data() + filter.Word(n - 1).size() - filter.Word(0).data());
+  std::size_t bytes = 0;
+  if (n > 0) {
+    const std::string_view last = filter.Word(n - 1);
+    bytes = static_cast<std::size_t>(last.data() + last.size() - filter.Word(0).data());
+  }
   if (!pool_.MakeRoom(0, n, bytes) || !pool_.MakeRoom(1, n, bytes)) {
     pool_.EndParts();
     partsFailed_ = true;
@@ -235,8 +238,8 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
   checkWords(n);
   counted_ = true;
   if (filter.Hashed() && countInParts(filter)) return;
-  // Filtered words never start with '['.  The hashes come from the filter when it made them (the
-  // pool's own, as the filter was built with TTextPool::HashText).
+  // Filtered words never start with '['.  The hashes come from the filter
+  // when it made them (with the pool's own hash).
   std::string_view group[TTextPool::kGroup];
   std::uint64_t hashes[TTextPool::kGroup];
   const bool hashed = filter.Hashed();

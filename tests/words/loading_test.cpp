@@ -247,14 +247,17 @@ TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
           if (filter.Hashed()) {
             std::vector<int> listed(filter.WordCount(), -1);
             for (unsigned part = 0; part < 2; ++part)
-              for (std::size_t k = 0; k < filter.PartCount(part); ++k) listed[filter.PartWords(part)[k]] = static_cast<int>(part);
+              for (std::size_t k = 0; k < filter.PartCount(part); ++k)
+                listed[filter.PartWords(part)[k]] = static_cast<int>(part);
             for (std::size_t k = 0; k < filter.MalformedCount(); ++k) listed[filter.MalformedWords()[k]] = 2;
             for (std::size_t i = 0; i < filter.WordCount(); ++i) {
               wrongHashes += filter.WordHash(i) != TTextPool::HashText(filter.Word(i), false);
-              const int part = !IsWellFormedUtf8(filter.Word(i)) ? 2 : static_cast<int>(TTextPool::PartOf(filter.WordHash(i)));
+              const int part =
+                  IsWellFormedUtf8(filter.Word(i)) ? static_cast<int>(TTextPool::PartOf(filter.WordHash(i))) : 2;
               wronglyListed += listed[i] != part;
             }
-            EXPECT_EQ(filter.PartCount(0) + filter.PartCount(1) + filter.MalformedCount(), filter.WordCount()) << name;
+            EXPECT_EQ(filter.PartCount(0) + filter.PartCount(1) + filter.MalformedCount(), filter.WordCount())
+                << name;
           }
           handed = markedWords(filter, std::move(handed));
         },

@@ -131,11 +131,12 @@ TEST_P(TextPoolTest, CountsInTwoPartsOnTwoThreadsAsOnOne) {
       partBytes[part] += texts[i].size();
       ++copies[texts[i]];
     }
-    for (unsigned part = 0; part < 2; ++part) ASSERT_TRUE(pool.MakeRoom(part, words[part].size(), partBytes[part]));
+    for (unsigned part = 0; part < 2; ++part)
+      ASSERT_TRUE(pool.MakeRoom(part, words[part].size(), partBytes[part]));
     const auto countPart = [&](unsigned part) {
       for (std::size_t at = 0; at < words[part].size(); at += TTextPool::kGroup)
-        pool.CountPart(part, words[part].data() + at, std::min(TTextPool::kGroup, words[part].size() - at), false,
-                       hashes[part].data() + at);
+        pool.CountPart(part, words[part].data() + at, std::min(TTextPool::kGroup, words[part].size() - at),
+                       false, hashes[part].data() + at);
     };
     second.Run([&] { countPart(0); }, [&] { countPart(1); });
   }
