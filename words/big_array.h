@@ -112,23 +112,10 @@ class TBigArray {
   }
   // Gives the resident pages past size() back without moving the values, for
   // an array that will not grow again (a later write there finds zeros).
-  void releaseSpare() noexcept {
-    if (bytes_ < kLarge) return;
-    const std::size_t page = 4096;
-    auto* const from = reinterpret_cast<char*>(data_) + (size_ * sizeof(T) + page - 1) / page * page;
-    auto* const to = reinterpret_cast<char*>(data_) + roundedBytes(bytes_);
-    if (from < to) ::madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
-  }
+  void releaseSpare() noexcept { releaseBytes(size_ * sizeof(T), roundedBytes(bytes_)); }
   // Gives back the resident pages wholly inside the values [from, to), which
   // then read as zeros.
-  void releaseBetween(std::size_t from, std::size_t to) noexcept {
-    if (bytes_ < kLarge || from >= to) return;
-    const std::size_t page = 4096;
-    auto* const base = reinterpret_cast<char*>(data_);
-    const std::size_t first = (from * sizeof(T) + page - 1) / page * page;
-    const std::size_t last = to * sizeof(T) / page * page;
-    if (first < last) ::madvise(base + first, last - first, MADV_DONTNEED);
-  }
+  void releaseBetween(std::size_t from, std::size_t to) noexcept { releaseBytes(from * sizeof(T), to * sizeof(T)); }
   // The memory of `from`, an array of another plain type, as an empty array
   // of T: for values of T written over its values in place.
   template <class U>
@@ -150,6 +137,16 @@ class TBigArray {
   friend class TBigArray;
 
   static std::size_t roundedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+  // The pages wholly inside bytes [from, to) of a block from the kernel go
+  // back to it; a block from operator new keeps them.
+  void releaseBytes(std::size_t from, std::size_t to) noexcept {
+    if (bytes_ < kLarge) return;
+    constexpr std::size_t kPage = 4096;
+    const std::size_t first = (from + kPage - 1) / kPage * kPage;
+    const std::size_t last = to / kPage * kPage;
+    if (first < last) ::madvise(reinterpret_cast<char*>(data_) + first, last - first, MADV_DONTNEED);
+  }
 
   static T* allocate(std::size_t n) {
     if (n > SIZE_MAX / sizeof(T) - kHugePage) throw std::bad_alloc();

@@ -16,21 +16,6 @@ namespace {
 // no deep recursion.
 constexpr std::size_t kStackBytes = 512 << 10;
 
-struct TSecondThread {
-  const std::function<void()>& work;
-  std::exception_ptr failed;
-};
-
-void* RunSecondThread(void* state) {
-  auto* const second = static_cast<TSecondThread*>(state);
-  try {
-    second->work();
-  } catch (...) {
-    second->failed = std::current_exception();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool SecondCoreAvailable() {
@@ -53,22 +38,13 @@ bool StartSmallThread(pthread_t& thread, void* (*run)(void*), void* argument) {
 }
 
 void RunOnBothCores(const std::function<void()>& here, const std::function<void()>& there) {
-  TSecondThread second{there, nullptr};
-  pthread_t thread{};
-  if (!SecondCoreAvailable() || !StartSmallThread(thread, &RunSecondThread, &second)) {
+  TSecondHand second;
+  if (!SecondCoreAvailable() || !second.Ready()) {
     here();
     there();
     return;
   }
-  std::exception_ptr hereFailed;
-  try {
-    here();
-  } catch (...) {
-    hereFailed = std::current_exception();
-  }
-  ::pthread_join(thread, nullptr);
-  if (hereFailed) std::rethrow_exception(hereFailed);
-  if (second.failed) std::rethrow_exception(second.failed);
+  second.Run(here, there);
 }
 
 bool TSecondHand::Ready() {

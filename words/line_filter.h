@@ -36,8 +36,9 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // and 8 bytes per line end in the largest block fed.
 class TLineFilter {
  public:
-  // With `hash`, every word completed is hashed as well, while its bytes are
-  // at hand, so that whichever thread filters does that work too.
+  // With `hashing`, every word completed is hashed (HashText) as well, while
+  // its bytes are at hand, so that whichever thread filters does that work
+  // too.
   explicit TLineFilter(bool hashing = false);
 
   // Filters a block.  Afterwards WordCount and Word tell the lines it
@@ -55,10 +56,10 @@ class TLineFilter {
   bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
   // Whether word i is not well-formed UTF-8 (then it needs repair).
   bool IsMalformed(std::size_t i) const { return HasHighBytes(i) && !keptBytesWellFormed(Word(i)); }
-  // The hash of word i, when the filter was given a hash function.
+  // The hash of word i, when the filter hashes.
   bool Hashed() const { return hashing_; }
   std::uint64_t WordHash(std::size_t i) const { return hashes_[i]; }
-  // With a hash function, the words split for counting on two threads: the
+  // When the filter hashes, the words split for counting on two threads: the
   // well-formed UTF-8 words whose hash has top bit `part` (their indices,
   // part 0 in order, part 1 backwards), and the malformed ones.
   const std::uint32_t* PartWords(unsigned part) const {
@@ -93,12 +94,12 @@ class TLineFilter {
 
   // Starts afresh on a block that follows a line end, with no word of its
   // own yet: what ContinueFrom gives after a filter fed up to an LF, without
-  // waiting for that filter (it keeps its hash function and its room).
+  // waiting for that filter (it keeps its hashing and its room).
   void StartAfterLineEnd();
 
   // Goes on where `previous` stopped, as if the blocks fed to it had been fed
   // to this filter: takes its open line and its state and drops its own
-  // (it keeps its own hash function).
+  // (it keeps its own hashing).
   // `previous` is only read, so its words may be read meanwhile: two filters
   // fed in turn let one block be filtered while the last one's words are
   // handed on.  Costs: O(length of the open line).

@@ -25,19 +25,8 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
   }
   TLineFilter* last = &first;  // the one that took the data read last
   for (;;) {
-    ssize_t got;
-    {
-      const TRoadPhaseScope phase(TRoadPhase::Read);
-      got = source.Read(data.data(), data.size());
-    }
-    if (got < 0) {
-      source.Wait();
-      tell();
-      continue;
-    }
-    if (got == 0) break;
-    CountBlock(progress, static_cast<std::size_t>(got));
-    const std::size_t size = static_cast<std::size_t>(got);
+    const std::size_t size = source.ReadWaiting(data.data(), data.size(), progress, tell);
+    if (size == 0) break;
     if (last != &first) first.ContinueFrom(*last);
     last = &first;
     const char* const middle = data.data() + size / 2;

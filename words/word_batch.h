@@ -21,9 +21,9 @@ class TLineFilter;
 // their texts; with a second thread, the words of a block that the filter
 // hashed are counted in the pool's two parts at once, one on each thread,
 // from blocks of `leastWords` words on.  SortedShared orders the distinct
-// texts once: by a 64-bit collation key with a radix sort, then by CompareTexts within a run of equal
-// keys, and sets the pool's copies back to 0 (as does the destructor when a
-// load ends early).  With many distinct texts the keys are made, and the
+// texts once: by a 64-bit collation key with a radix sort, then by
+// CompareTexts within a run of equal keys, and sets the pool's copies back to
+// 0 (as does the destructor when a load ends early).  With many distinct texts the keys are made, and the
 // buckets of the first radix pass sorted, on two threads (RunOnBothCores).
 // Costs: Add O(length) expected; SortedShared O(texts of the pool) plus the
 // runs of equal keys.  Memory: 16 bytes per distinct text while sorting.

@@ -62,23 +62,11 @@ void readInline(const TWordSource& source, TLoadProgress& progress,
   std::vector<char> block(kBlockSize);
   TLineFilter filter;
   while (!filter.Ended()) {
-    ssize_t got;
-    {
-      const TRoadPhaseScope phase(TRoadPhase::Read);
-      got = source.Read(block.data(), block.size());
-    }
-    if (got < 0) {
-      // A pipe or FIFO with nothing to read yet: wait a little, then let
-      // the hook see that the load is alive.
-      source.Wait();
-      tell();
-      continue;
-    }
+    const std::size_t got = source.ReadWaiting(block.data(), block.size(), progress, tell);
     if (got == 0) break;
-    CountBlock(progress, static_cast<std::size_t>(got));
     {
       const TRoadPhaseScope phase(TRoadPhase::Filter);
-      filter.FeedBlock(block.data(), static_cast<std::size_t>(got));
+      filter.FeedBlock(block.data(), got);
     }
     hand(filter);
     tell();
@@ -103,6 +91,23 @@ ssize_t TWordSource::Read(char* data, std::size_t size) const {
 void TWordSource::Wait() const {
   pollfd waiting{fd, POLLIN, 0};
   ::poll(&waiting, 1, kWaitMs);
+}
+
+std::size_t TWordSource::ReadWaiting(char* data, std::size_t size, TLoadProgress& progress,
+                                     const std::function<void()>& whileWaiting) const {
+  for (;;) {
+    ssize_t got;
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Read);
+      got = Read(data, size);
+    }
+    if (got >= 0) {
+      CountBlock(progress, static_cast<std::size_t>(got));
+      return static_cast<std::size_t>(got);
+    }
+    Wait();
+    whileWaiting();
+  }
 }
 
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "word_file.h"
@@ -27,6 +28,11 @@ struct TWordSource {
   ssize_t Read(char* data, std::size_t size) const;
   // Waits up to kWaitMs for a slow writer.
   void Wait() const;
+  // Read, but while a pipe or FIFO has nothing yet it waits, and calls
+  // `whileWaiting` after each kWaitMs, so that the hook sees the load alive.
+  // How many bytes came (0: the end of the data), counted into `progress`.
+  std::size_t ReadWaiting(char* data, std::size_t size, TLoadProgress& progress,
+                          const std::function<void()>& whileWaiting) const;
 };
 
 // Counts a block of `got` bytes into the progress; a file that grows past
