@@ -138,26 +138,80 @@ void TLineFilter::dropHandedWords() {
   words_ = 0;
 }
 
+namespace {
+
+// Up to 8 bytes from the mask: the low `n` bytes of a word (n <= 8).
+constexpr std::uint64_t kLowBytes[9] = {0,
+                                        0xFF,
+                                        0xFFFF,
+                                        0xFFFFFF,
+                                        0xFFFFFFFF,
+                                        0xFFFFFFFFFF,
+                                        0xFFFFFFFFFFFF,
+                                        0xFFFFFFFFFFFFFF,
+                                        ~std::uint64_t{0}};
+
+}  // namespace
+
+// Each 0xC3 followed by a byte >= 0x80 and each such byte that is not 0xC3
+// following one: the second bytes lie where the 0xC3s are, moved on by one.
+// A bit per byte from two SSE2 comparisons.
+bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned inWord = (1u << n) - 1;
+  const __m128i isC3 = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC3)));
+  const unsigned c3 = static_cast<unsigned>(_mm_movemask_epi8(isC3)) & inWord;
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & inWord;
+  return c3 << 1 == (high & ~c3);
+#else
+  return keptBytesWellFormed({p, n});
+#endif
+}
+
+// Most words are at most 16 bytes: those are hashed from two loads, without
+// a branch on their length (it would be mispredicted often, as lengths vary
+// from word to word), and checked in one go.
 void TLineFilter::hashWords() {
   if (!hashing_) return;
   if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
   if (byPart_.size() < words_) byPart_.resize(std::max(words_, 2 * byPart_.size()));
   std::size_t front = 0, back = words_, malformed = 0;
   std::uint32_t* const byPart = byPart_.data();
-  for (std::size_t i = 0; i < words_; ++i) {
-    const std::string_view word = Word(i);
-    const std::uint64_t hash = HashText(word, true);
-    hashes_[i] = hash;
-    if (IsMalformed(i)) {
-      ++malformed;
-      continue;
+  std::uint64_t* const hashes = hashes_.data();
+  const char* const text = buffer_.data();
+  const std::uint64_t* const ends = ends_.get();
+  const std::size_t words = words_;  // in a register: the stores below might alias it
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < words; ++i) {
+    const std::uint64_t end = ends[i];
+    const std::size_t n = (end & kEndMask) - begin;
+    const char* const p = text + begin;
+    begin = end & kEndMask;
+    std::uint64_t hash;
+    bool bad;
+    const bool high = (end & kHighFlag) != 0;
+    if (n <= 16) {
+      std::uint64_t v0, v1;
+      std::memcpy(&v0, p, 8);  // the buffer has room past its last word
+      std::memcpy(&v1, p + 8, 8);
+      v0 &= kLowBytes[std::min<std::size_t>(n, 8)];
+      v1 &= kLowBytes[std::max<std::size_t>(n, 8) - 8];
+      hash = ShortTextHash(v0, v1, n);
+      bad = high && !shortKeptBytesWellFormed(p, n);
+    } else {
+      hash = HashText({p, n}, true);
+      bad = high && !keptBytesWellFormed({p, n});
     }
+    hashes[i] = hash;
     // Both places written, one kept: no branch on the hash's bit.
-    const std::size_t one = hash >> 63;
+    const std::size_t good = bad ? 0 : 1;
+    const std::size_t one = (hash >> 63) & good;
     byPart[front] = static_cast<std::uint32_t>(i);
     byPart[back - 1] = static_cast<std::uint32_t>(i);
-    front += 1 - one;
+    front += good - one;
     back -= one;
+    malformed += 1 - good;
   }
   partOne_ = words_ - back;
   malformed_ = malformed;
@@ -305,7 +359,7 @@ void TLineFilter::StartAfterLineEnd() {
 
 void TLineFilter::ContinueFrom(const TLineFilter& previous) {
   const std::size_t open = previous.lineEnd_ - previous.lineBegin_;
-  if (buffer_.size() < open) buffer_.resize(open);
+  if (buffer_.size() < open + 64) buffer_.resize(open + 64);  // room to read past the words, as FeedBlock leaves
   roomForEnds(1);  // FinishBlock may end the open line next
   if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
   words_ = 0;

@@ -52,7 +52,8 @@ class TLineFilter {
     return {buffer_.data() + begin, (ends_[i] & kEndMask) - begin};
   }
   // False when word i is plain ASCII; true when it holds a byte >= 0x80 and
-  // so may need repair.  At least 8 bytes after every word may be read.
+  // so may need repair.  At least 16 bytes from the start of every word may
+  // be read.
   bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
   // Whether word i is not well-formed UTF-8 (then it needs repair).
   bool IsMalformed(std::size_t i) const { return HasHighBytes(i) && !keptBytesWellFormed(Word(i)); }
@@ -140,6 +141,8 @@ class TLineFilter {
     }
     return (bad | carry) == 0;
   }
+  // The same for a word of at most 16 bytes, with 16 readable.
+  static bool shortKeptBytesWellFormed(const char* p, std::size_t n);
   void dropHandedWords();
   // Room for n ends; the ends kept so far are lost.
   void roomForEnds(std::size_t n) {

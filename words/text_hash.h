@@ -12,8 +12,23 @@ namespace contaparole {
 // hash a block's words inline while their bytes are at hand.  With `padded`,
 // 8 readable bytes after the end of the text, so that its last bytes are
 // read 8 at once and masked.
+inline constexpr std::uint64_t kTextHashMul = 0x9E3779B97F4A7C15ull;
+
+inline std::uint64_t FinishTextHash(std::uint64_t h) {
+  h ^= h >> 31;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ h >> 32;
+}
+
+// HashText of a text of n <= 16 bytes given as two little-endian numbers,
+// zero past its end: no branch on n.
+inline std::uint64_t ShortTextHash(std::uint64_t first, std::uint64_t second, std::size_t n) {
+  const std::uint64_t h = (first ^ n) * kTextHashMul;
+  const std::uint64_t both = (std::rotl(h, 27) ^ second) * kTextHashMul;
+  return FinishTextHash(n > 8 ? both : h);
+}
+
 inline std::uint64_t HashText(std::string_view text, bool padded) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   // Up to 8 bytes as a little-endian number, zero-padded.
   const auto load8 = [padded](const char* p, std::size_t n) {
     std::uint64_t v = 0;
@@ -27,14 +42,12 @@ inline std::uint64_t HashText(std::string_view text, bool padded) {
   };
   const char* const p = text.data();
   const std::size_t n = text.size();
-  std::uint64_t h = (load8(p, n) ^ n) * kMul;
+  std::uint64_t h = (load8(p, n) ^ n) * kTextHashMul;
   for (std::size_t at = 8; at < n; at += 8) {
     h = std::rotl(h, 27) ^ load8(p + at, std::min<std::size_t>(8, n - at));
-    h *= kMul;
+    h *= kTextHashMul;
   }
-  h ^= h >> 31;
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ h >> 32;
+  return FinishTextHash(h);
 }
 
 }  // namespace contaparole

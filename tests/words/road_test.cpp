@@ -179,27 +179,38 @@ TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
 }
 
 // Every word of up to 10 bytes made of a letter, 0xC3 and two second bytes
-// (so that 0xC3 falls on each side of an 8-byte boundary too): the filter's
-// quick check of its kept bytes says malformed exactly where the full UTF-8
-// check does.
+// (so that 0xC3 falls on each side of an 8-byte boundary too), and some of
+// up to 18 (past the 16 that a hashing filter checks at once): the filter's
+// quick checks of its kept bytes say malformed exactly where the full UTF-8
+// check does, and a hashing filter lists exactly those words apart.
 TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
   const char alphabet[] = {'a', '\xC3', '\xA0', '\xB9'};
   std::string file;
   std::vector<std::string> words;
-  for (std::size_t length = 1; length <= 10; ++length) {
-    for (std::size_t n = 0; n < (std::size_t{1} << (2 * length)); n += length >= 9 ? 7 : 1) {
+  for (std::size_t length = 1; length <= 18; ++length) {
+    const std::size_t all = std::size_t{1} << (2 * length);
+    const std::size_t step = length <= 8 ? 1 : length <= 10 ? 7 : (all >> 15) | 1;
+    for (std::size_t n = 0; n < all; n += step) {
       std::string word;
       for (std::size_t k = 0, m = n; k < length; ++k, m >>= 2) word += alphabet[m & 3];
       words.push_back(word);
       file += word + "\n";
     }
   }
-  TLineFilter filter;
-  filter.FeedBlock(file.data(), file.size());
-  ASSERT_EQ(filter.WordCount(), words.size());
-  std::size_t wrong = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
-  EXPECT_EQ(wrong, 0u);
+  for (const bool hashing : {false, true}) {
+    TLineFilter filter(hashing);
+    filter.FeedBlock(file.data(), file.size());
+    ASSERT_EQ(filter.WordCount(), words.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
+    EXPECT_EQ(wrong, 0u);
+    if (!hashing) continue;
+    std::vector<bool> listed(words.size(), false);
+    for (std::size_t k = 0; k < filter.MalformedCount(); ++k) listed[filter.MalformedWords()[k]] = true;
+    std::size_t misplaced = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) misplaced += listed[i] == IsWellFormedUtf8(words[i]);
+    EXPECT_EQ(misplaced, 0u);
+  }
 }
 
 // The words and marks of `bytes` fed in blocks of `block` bytes.
