@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "both_cores.h"
 #include "collation.h"
@@ -52,17 +53,48 @@ void dealByByte(Keyed* a, std::size_t n, int shift, std::size_t (&count)[256]) {
   }
 }
 
+// A range this small is sorted least significant byte first, through a
+// buffer of its size: both fit in the cache, and each byte costs two
+// sequential passes instead of a deal into 256 buckets per bucket.
+constexpr std::size_t kLeastFirstMost = std::size_t{1} << 15;
+
+// Sorts a[0, n) by key, whose bytes above `shift` are all the same, least
+// significant byte first through `buffer` (room for n).  Stable; a byte that
+// every key shares costs no pass.
+void sortByLowBytes(Keyed* a, std::size_t n, int shift, Keyed* buffer) {
+  const int bytes = shift / 8 + 1;
+  std::size_t count[8][256] = {};
+  for (std::size_t i = 0; i < n; ++i)
+    for (int k = 0; k < bytes; ++k) ++count[k][(a[i].key >> (8 * k)) & 0xFF];
+  Keyed* from = a;
+  Keyed* to = buffer;
+  for (int k = 0; k < bytes; ++k) {
+    std::size_t (&c)[256] = count[k];
+    if (c[(from[0].key >> (8 * k)) & 0xFF] == n) continue;
+    std::size_t at = 0;
+    for (std::size_t& b : c) at += std::exchange(b, at);
+    for (std::size_t i = 0; i < n; ++i) to[c[(from[i].key >> (8 * k)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != a) std::copy(from, from + n, a);
+}
+
 // Sorts by key, most significant byte first, in place: each pass deals a
 // range into buckets by one byte and goes on in every bucket with the next
-// byte.  Small ranges are left to insertion sort.
-void sortByKey(Keyed* a, std::size_t n, int shift) {
+// byte, until a bucket is small enough for sortByLowBytes (with `buffer`,
+// room for kLeastFirstMost) or for insertion sort.
+void sortByKey(Keyed* a, std::size_t n, int shift, Keyed* buffer) {
+  if (n > 32 && shift >= 0 && n <= kLeastFirstMost) {
+    sortByLowBytes(a, n, shift, buffer);
+    return;
+  }
   if (n > 32 && shift >= 0) {
     std::size_t count[256];
     dealByByte(a, n, shift, count);
     if (shift == 0) return;
     std::size_t at = 0;
     for (int b = 0; b < 256; ++b) {
-      if (count[b] > 1) sortByKey(a + at, count[b], shift - 8);
+      if (count[b] > 1) sortByKey(a + at, count[b], shift - 8, buffer);
       at += count[b];
     }
     return;
@@ -112,29 +144,31 @@ TBigArray<TWordEntry> EntriesInPlace(TBigArray<Keyed>&& keyed) {
 // Below this many texts a second thread costs more than it saves.
 constexpr std::size_t kTextsForBothCores = std::size_t{1} << 15;
 
-// Sorts in list order.  With many texts, the first pass deals them by the
-// key's top byte and the buckets are shared out between two threads, each
-// sorting its own whole.
-void sortKeyed(Keyed* a, std::size_t n, const TTextPool& pool) {
-  if (n < kTextsForBothCores) {
-    sortByKey(a, n, 56);
-    sortTies(a, a + n, pool);
-    return;
-  }
-  std::size_t count[256];
-  dealByByte(a, n, 56, count);
-  int split = 0;
-  std::size_t half = 0;
-  while (split < 256 && half < n / 2) half += count[split++];
-  const auto sortBuckets = [&](int from, int to, std::size_t at) {
+// Sorts in list order texts already dealt into 256 buckets by the top byte
+// of their key (count[b] of them in bucket b).  With many texts, the buckets
+// are shared out between two threads, each sorting its own whole.
+void sortKeyed(Keyed* a, std::size_t n, const std::size_t (&count)[256], const TTextPool& pool) {
+  // A buffer per thread, made here: the second thread allocates nothing.
+  const std::size_t room = std::min(n, kLeastFirstMost);
+  const std::unique_ptr<Keyed[]> buffers[2] = {std::make_unique_for_overwrite<Keyed[]>(room),
+                                               std::make_unique_for_overwrite<Keyed[]>(room)};
+  const auto sortBuckets = [&](int from, int to, std::size_t at, Keyed* buffer) {
     const std::size_t start = at;
     for (int b = from; b < to; ++b) {
-      if (count[b] > 1) sortByKey(a + at, count[b], 48);
+      if (count[b] > 1) sortByKey(a + at, count[b], 48, buffer);
       at += count[b];
     }
     sortTies(a + start, a + at, pool);
   };
-  RunOnBothCores([&] { sortBuckets(0, split, 0); }, [&] { sortBuckets(split, 256, half); });
+  if (n < kTextsForBothCores) {
+    sortBuckets(0, 256, 0, buffers[0].get());
+    return;
+  }
+  int split = 0;
+  std::size_t half = 0;
+  while (split < 256 && half < n / 2) half += count[split++];
+  RunOnBothCores([&] { sortBuckets(0, split, 0, buffers[0].get()); },
+                 [&] { sortBuckets(split, 256, half, buffers[1].get()); });
 }
 
 }  // namespace
@@ -264,8 +298,9 @@ TSharedEntries TWordBatch::SortedShared() {
   pool_.EndParts();
   const TRoadPhaseScope phase(TRoadPhase::Sort);
   // Two passes over the texts, in halves on two threads when they are many:
-  // how many each half has, then their keys, each half at its own place,
-  // taking the copies out of the pool as they go.
+  // how many each half has by the top byte of their key, then their keys,
+  // each written straight into its bucket (half 0's part of a bucket, then
+  // half 1's), taking the copies out of the pool as they go.
   const std::size_t texts = pool_.Size();
   const bool many = texts >= kTextsForBothCores;
   const std::size_t middle = many ? texts / 2 : texts;
@@ -274,25 +309,40 @@ TSharedEntries TWordBatch::SortedShared() {
     here();
     there();
   };
-  const auto distinctIn = [&](std::size_t from, std::size_t to) {
-    std::size_t distinct = 0;
-    for (std::size_t id = from; id < to; ++id) distinct += pool_.Copies(static_cast<TTextId>(id)) != 0;
-    return distinct;
-  };
-  std::size_t below = 0, above = 0;
-  run([&] { below = distinctIn(0, middle); }, [&] { above = distinctIn(middle, texts); });
-  TBigArray<Keyed> keyed;
-  keyed.reserve(below + above);
-  const auto keysOf = [&](std::size_t from, std::size_t to, Keyed* out) {
+  using TByTop = std::size_t[256];
+  TByTop byTop[2] = {};
+  const auto countByTop = [&](std::size_t from, std::size_t to, TByTop& count) {
     for (std::size_t id = from; id < to; ++id) {
       const auto text = static_cast<TTextId>(id);
-      if (const std::uint32_t copies = pool_.TakeCopies(text)) *out++ = {CollationKey(pool_.View(text)), text, copies};
+      if (pool_.Copies(text) != 0) ++count[CollationKey(pool_.View(text)) >> 56];
     }
   };
-  run([&] { keysOf(0, middle, keyed.data()); }, [&] { keysOf(middle, texts, keyed.data() + below); });
-  keyed.setSize(below + above);
+  run([&] { countByTop(0, middle, byTop[0]); }, [&] { countByTop(middle, texts, byTop[1]); });
+  TByTop at[2];
+  std::size_t buckets[256];
+  std::size_t distinct = 0;
+  for (int b = 0; b < 256; ++b) {
+    buckets[b] = byTop[0][b] + byTop[1][b];
+    at[0][b] = distinct;
+    at[1][b] = distinct + byTop[0][b];
+    distinct += buckets[b];
+  }
+  TBigArray<Keyed> keyed;
+  keyed.reserve(distinct);
+  const auto keysOf = [&](std::size_t from, std::size_t to, TByTop& next) {
+    Keyed* const out = keyed.data();
+    for (std::size_t id = from; id < to; ++id) {
+      const auto text = static_cast<TTextId>(id);
+      if (const std::uint32_t copies = pool_.TakeCopies(text)) {
+        const std::uint64_t key = CollationKey(pool_.View(text));
+        out[next[key >> 56]++] = {key, text, copies};
+      }
+    }
+  };
+  run([&] { keysOf(0, middle, at[0]); }, [&] { keysOf(middle, texts, at[1]); });
+  keyed.setSize(distinct);
   counted_ = false;
-  sortKeyed(keyed.data(), keyed.size(), pool_);
+  sortKeyed(keyed.data(), keyed.size(), buckets, pool_);
 
   if (countEntries_.empty()) return std::make_shared<TBigArray<TWordEntry>>(EntriesInPlace(std::move(keyed)));
 
