@@ -23,10 +23,12 @@ class TLineFilter;
 // from blocks of `leastWords` words on.  SortedShared orders the distinct
 // texts once: by a 64-bit collation key with a radix sort, then by
 // CompareTexts within a run of equal keys, and sets the pool's copies back to
-// 0 (as does the destructor when a load ends early).  With many distinct texts the keys are made, and the
-// buckets of the first radix pass sorted, on two threads (RunOnBothCores).
+// 0 (as does the destructor when a load ends early).  With many distinct
+// texts the keys are made, and the buckets of their first byte sorted, on two
+// threads (RunOnBothCores).
 // Costs: Add O(length) expected; SortedShared O(texts of the pool) plus the
-// runs of equal keys.  Memory: 16 bytes per distinct text while sorting.
+// runs of equal keys.  Memory: 16 bytes per distinct text while sorting, and
+// a buffer of 512 KiB per thread.
 class TWordBatch {
  public:
   static constexpr std::size_t kLeastWordsForBothCores = 4096;
