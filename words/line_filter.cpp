@@ -131,6 +131,7 @@ TLineFilter::TLineFilter(bool hashing) : hashing_(hashing) {
 // The words of the last block have been handed on: the open line moves to
 // the front of the buffer.
 void TLineFilter::dropHandedWords() {
+  partOne_ = malformed_ = 0;  // the part lists go with the words
   if (words_ == 0) return;
   std::memmove(buffer_.data(), buffer_.data() + lineBegin_, lineEnd_ - lineBegin_);
   lineEnd_ -= lineBegin_;
@@ -140,7 +141,7 @@ void TLineFilter::dropHandedWords() {
 
 namespace {
 
-// Up to 8 bytes from the mask: the low `n` bytes of a word (n <= 8).
+// kLowBytes[n] keeps the low n bytes of a 64-bit number (n <= 8).
 constexpr std::uint64_t kLowBytes[9] = {0,
                                         0xFF,
                                         0xFFFF,

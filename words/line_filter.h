@@ -52,8 +52,8 @@ class TLineFilter {
     return {buffer_.data() + begin, (ends_[i] & kEndMask) - begin};
   }
   // False when word i is plain ASCII; true when it holds a byte >= 0x80 and
-  // so may need repair.  At least 16 bytes from the start of every word may
-  // be read.
+  // so may need repair.  At least 8 bytes after every word, and 16 from its
+  // start, may be read.
   bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
   // Whether word i is not well-formed UTF-8 (then it needs repair).
   bool IsMalformed(std::size_t i) const { return HasHighBytes(i) && !keptBytesWellFormed(Word(i)); }

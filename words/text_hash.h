@@ -8,10 +8,6 @@
 
 namespace contaparole {
 
-// The hash that the text pool places a text by, here so that a filter can
-// hash a block's words inline while their bytes are at hand.  With `padded`,
-// 8 readable bytes after the end of the text, so that its last bytes are
-// read 8 at once and masked.
 inline constexpr std::uint64_t kTextHashMul = 0x9E3779B97F4A7C15ull;
 
 inline std::uint64_t FinishTextHash(std::uint64_t h) {
@@ -28,6 +24,10 @@ inline std::uint64_t ShortTextHash(std::uint64_t first, std::uint64_t second, st
   return FinishTextHash(n > 8 ? both : h);
 }
 
+// The hash that the text pool places a text by, here so that a filter can
+// hash a block's words inline while their bytes are at hand.  With `padded`,
+// 8 readable bytes after the end of the text, so that its last bytes are
+// read 8 at once and masked.
 inline std::uint64_t HashText(std::string_view text, bool padded) {
   // Up to 8 bytes as a little-endian number, zero-padded.
   const auto load8 = [padded](const char* p, std::size_t n) {

@@ -205,10 +205,16 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
     for (std::size_t i = 0; i < words.size(); ++i) wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
     EXPECT_EQ(wrong, 0u);
     if (!hashing) continue;
-    std::vector<bool> listed(words.size(), false);
-    for (std::size_t k = 0; k < filter.MalformedCount(); ++k) listed[filter.MalformedWords()[k]] = true;
+    // Every word listed once: in its part when well-formed, apart when not.
+    std::vector<int> placed(words.size(), 0), malformed(words.size(), 0);
+    for (const unsigned part : {0u, 1u})
+      for (std::size_t k = 0; k < filter.PartCount(part); ++k) ++placed[filter.PartWords(part)[k]];
+    for (std::size_t k = 0; k < filter.MalformedCount(); ++k) ++malformed[filter.MalformedWords()[k]];
     std::size_t misplaced = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) misplaced += listed[i] == IsWellFormedUtf8(words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const bool good = IsWellFormedUtf8(words[i]);
+      misplaced += placed[i] != (good ? 1 : 0) || malformed[i] != (good ? 0 : 1);
+    }
     EXPECT_EQ(misplaced, 0u);
   }
 }
