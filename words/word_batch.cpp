@@ -53,9 +53,12 @@ void dealByByte(Keyed* a, std::size_t n, int shift, std::size_t (&count)[256]) {
   }
 }
 
-// A range this small is sorted least significant byte first, through a
-// buffer of its size: both fit in the cache, and each byte costs two
-// sequential passes instead of a deal into 256 buckets per bucket.
+// A range of this many texts is sorted least significant byte first,
+// through a buffer of its size (512 KiB at most): each byte of the key then
+// costs two passes in order over memory near at hand, where dealing costs
+// scattered swaps and a deal per bucket.  Below the least, the 256 counts of
+// each byte cost more than the texts.
+constexpr std::size_t kLeastFirstLeast = 256;
 constexpr std::size_t kLeastFirstMost = std::size_t{1} << 15;
 
 // Sorts a[0, n) by key, whose bytes above `shift` are all the same, least
@@ -81,10 +84,10 @@ void sortByLowBytes(Keyed* a, std::size_t n, int shift, Keyed* buffer) {
 
 // Sorts by key, most significant byte first, in place: each pass deals a
 // range into buckets by one byte and goes on in every bucket with the next
-// byte, until a bucket is small enough for sortByLowBytes (with `buffer`,
-// room for kLeastFirstMost) or for insertion sort.
+// byte, until a bucket is in sortByLowBytes's range (with `buffer`, room for
+// kLeastFirstMost) or small enough for insertion sort.
 void sortByKey(Keyed* a, std::size_t n, int shift, Keyed* buffer) {
-  if (n > 32 && shift >= 0 && n <= kLeastFirstMost) {
+  if (shift >= 0 && n >= kLeastFirstLeast && n <= kLeastFirstMost) {
     sortByLowBytes(a, n, shift, buffer);
     return;
   }
@@ -149,9 +152,10 @@ constexpr std::size_t kTextsForBothCores = std::size_t{1} << 15;
 // are shared out between two threads, each sorting its own whole.
 void sortKeyed(Keyed* a, std::size_t n, const std::size_t (&count)[256], const TTextPool& pool) {
   // A buffer per thread, made here: the second thread allocates nothing.
+  const bool both = n >= kTextsForBothCores;
   const std::size_t room = std::min(n, kLeastFirstMost);
   const std::unique_ptr<Keyed[]> buffers[2] = {std::make_unique_for_overwrite<Keyed[]>(room),
-                                               std::make_unique_for_overwrite<Keyed[]>(room)};
+                                               std::make_unique_for_overwrite<Keyed[]>(both ? room : 0)};
   const auto sortBuckets = [&](int from, int to, std::size_t at, Keyed* buffer) {
     const std::size_t start = at;
     for (int b = from; b < to; ++b) {
@@ -160,7 +164,7 @@ void sortKeyed(Keyed* a, std::size_t n, const std::size_t (&count)[256], const T
     }
     sortTies(a + start, a + at, pool);
   };
-  if (n < kTextsForBothCores) {
+  if (!both) {
     sortBuckets(0, 256, 0, buffers[0].get());
     return;
   }

@@ -28,7 +28,7 @@ class TLineFilter;
 // threads (RunOnBothCores).
 // Costs: Add O(length) expected; SortedShared O(texts of the pool) plus the
 // runs of equal keys.  Memory: 16 bytes per distinct text while sorting, and
-// a buffer of 512 KiB per thread.
+// a buffer of up to 512 KiB per thread.
 class TWordBatch {
  public:
   static constexpr std::size_t kLeastWordsForBothCores = 4096;
