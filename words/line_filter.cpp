@@ -360,7 +360,8 @@ void TLineFilter::StartAfterLineEnd() {
 
 void TLineFilter::ContinueFrom(const TLineFilter& previous) {
   const std::size_t open = previous.lineEnd_ - previous.lineBegin_;
-  if (buffer_.size() < open + 64) buffer_.resize(open + 64);  // room to read past the words, as FeedBlock leaves
+  // Room to read past the words, as FeedBlock leaves.
+  if (buffer_.size() < open + 64) buffer_.resize(open + 64);
   roomForEnds(1);  // FinishBlock may end the open line next
   if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
   words_ = 0;

@@ -202,7 +202,8 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
     filter.FeedBlock(file.data(), file.size());
     ASSERT_EQ(filter.WordCount(), words.size());
     std::size_t wrong = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i)
+      wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
     EXPECT_EQ(wrong, 0u);
     if (!hashing) continue;
     // Every word listed once: in its part when well-formed, apart when not.
