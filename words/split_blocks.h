@@ -16,8 +16,8 @@ namespace contaparole {
 // so it needs nothing of the first.  hand(filter) and tell() run on the
 // calling thread in the order the loop on one thread calls them (a read
 // without a line end past its middle, or of fewer than `leastSplit` bytes, is
-// filtered here, whole).  What the
-// second thread throws comes out here after the words before it.
+// filtered here, whole).  What the second thread throws comes out here after
+// the words before it.
 // Returns false, having read nothing, when `second` cannot start.
 // Memory: two filters and a buffer for a read each.
 // A read: small enough that each half's words, hashes and lists stay in the

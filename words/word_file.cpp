@@ -48,12 +48,11 @@ bool readsAhead(TReadAhead readAhead, std::int64_t knownSize) {
   return SecondCoreAvailable();
 }
 
-// Whether a regular file of `size` bytes (-1: not one) is read in halves.
+// Whether a regular file of `size` bytes (-1: not one) is read in halves:
+// where the machine's way would read it ahead, or always with Split.
 bool readsSplit(TReadAhead readAhead, std::int64_t size) {
-  if (size < 0) return false;
-  if (readAhead == TReadAhead::Split) return true;
-  return readAhead == TReadAhead::Machine && static_cast<std::uint64_t>(size) >= kReadAheadMinBytes &&
-         SecondCoreAvailable();
+  if (size < 0 || readAhead == TReadAhead::Always) return false;
+  return readsAhead(readAhead, size);
 }
 
 // The whole road on the calling thread: read a block, filter it, hand it on.

@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "both_cores.h"
-
 namespace contaparole {
 
 class TLineFilter;
+class TSecondHand;
 
 // How far a load has come.
 struct TLoadProgress {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "both_cores.h"
 #include "both_ways.h"
 #include "fake_form.h"
 #include "in_out_error.h"
