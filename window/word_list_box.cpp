@@ -260,10 +260,10 @@ void TWordListBox::catchUp() {
 
 void TWordListBox::BeforeReset() noexcept { rowsBeforeReset_ = list_.Count(); }
 
-void TWordListBox::AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept {
+void TWordListBox::AfterReset(TResetKind kind, TEntryRun added) noexcept {
   guarded([&] {
     if (kind == TResetKind::Cleared) widestText_ = 0;
-    for (const TWordEntry& e : added) widestText_ = std::max(widestText_, widths_->Width(e));
+    for (std::size_t i = 0; i < added.size(); ++i) widestText_ = std::max(widestText_, widths_->Width(added[i]));
     contentsChanged();
   });
   using Change = QAccessibleTableModelChangeEvent;

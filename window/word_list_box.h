@@ -99,7 +99,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   // The list's notifications: cheap, and never throwing (a failure only
   // leaves the box to catch up soon after).
   void BeforeReset() noexcept override;
-  void AfterReset(TResetKind kind, std::span<const TWordEntry> added) noexcept override;
+  void AfterReset(TResetKind kind, TEntryRun added) noexcept override;
   void AfterInsert(int index) noexcept override;
   void AfterRemove(int index) noexcept override;
   void SelectionChanged() noexcept override;

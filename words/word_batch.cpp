@@ -124,24 +124,26 @@ void sortTies(Keyed* begin, Keyed* end, const TTextPool& pool) {
   }
 }
 
-// The entries of sorted keyed texts, written over them from the front, so
-// that the sort's peak memory holds one array, not two: entry i ends before
-// keyed text i + 1 begins, and each keyed text is read before its entry is
-// written.  Copied as bytes, which the compiler keeps in order.
-TBigArray<TWordEntry> EntriesInPlace(TBigArray<Keyed>&& keyed) {
-  static_assert(sizeof(TWordEntry) <= sizeof(Keyed));
+// The entries of sorted keyed texts (text and copies), written over them
+// from the front, so that the sort's peak memory holds one array, not two:
+// entry i ends before keyed text i + 1 begins, and each keyed text is read
+// before its entry is written.  Copied as bytes, which the compiler keeps in
+// order.
+TEntryArray EntriesInPlace(TBigArray<Keyed>&& keyed) {
+  constexpr std::size_t kEntry = EntryWords(TEntryLayout::Copies) * sizeof(std::uint32_t);
+  static_assert(kEntry <= sizeof(Keyed));
   const std::size_t n = keyed.size();
   auto* const bytes = reinterpret_cast<unsigned char*>(keyed.data());
   for (std::size_t i = 0; i < n; ++i) {
     Keyed k;
     std::memcpy(&k, bytes + i * sizeof(Keyed), sizeof k);
-    const TWordEntry entry{k.text, k.copies, kNotCounted};
-    std::memcpy(bytes + i * sizeof(TWordEntry), &entry, sizeof entry);
+    const std::uint32_t entry[2] = {k.text, k.copies};
+    std::memcpy(bytes + i * kEntry, entry, kEntry);
   }
-  auto entries = TBigArray<TWordEntry>::TakeOver(std::move(keyed));
-  entries.setSize(n);
-  entries.releaseSpare();
-  return entries;
+  auto words = TBigArray<std::uint32_t>::TakeOver(std::move(keyed));
+  words.setSize(n * EntryWords(TEntryLayout::Copies));
+  words.releaseSpare();
+  return TEntryArray(std::move(words), n, TEntryLayout::Copies);
 }
 
 // Below this many texts a second thread costs more than it saves.
@@ -348,10 +350,10 @@ TSharedEntries TWordBatch::SortedShared() {
   counted_ = false;
   sortKeyed(keyed.data(), keyed.size(), buckets, pool_);
 
-  if (countEntries_.empty()) return std::make_shared<TBigArray<TWordEntry>>(EntriesInPlace(std::move(keyed)));
+  if (countEntries_.empty()) return std::make_shared<const TEntryArray>(EntriesInPlace(std::move(keyed)));
 
   // Count entries (from Add only) are few: merged in by full comparison.
-  auto sorted = std::make_shared<TBigArray<TWordEntry>>();
+  auto sorted = std::make_shared<TEntryArray>();
   sorted->reserve(keyed.size() + countEntries_.size());
   std::vector<TWordEntry> counted;
   for (const auto& [key, copies] : countEntries_) counted.push_back({key.second, copies, key.first});
@@ -371,7 +373,10 @@ TSharedEntries TWordBatch::SortedShared() {
 
 std::vector<TWordEntry> TWordBatch::SortedEntries() {
   const TSharedEntries sorted = SortedShared();
-  return std::vector<TWordEntry>(sorted->begin(), sorted->end());
+  std::vector<TWordEntry> entries;
+  entries.reserve(sorted->size());
+  for (std::size_t i = 0; i < sorted->size(); ++i) entries.push_back((*sorted)[i]);
+  return entries;
 }
 
 }  // namespace contaparole

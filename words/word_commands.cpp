@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cassert>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -71,7 +70,7 @@ class TCopiesInStep {
   // Expects: distinct items, asked for in list order.
   std::uint32_t CopiesOf(const TWordEntry& item) {
     for (; run_ < runs_.size(); next()) {
-      const TWordEntry& e = runs_[run_][at_];
+      const TWordEntry e = runs_[run_][at_];
       if (e.text == item.text && e.number == item.number) {
         next();
         return e.copies;
@@ -89,7 +88,7 @@ class TCopiesInStep {
     }
   }
 
-  std::vector<std::span<const TWordEntry>> runs_;
+  std::vector<TEntryRun> runs_;
   const TTextPool& pool_;
   std::size_t run_ = 0;
   std::size_t at_ = 0;
@@ -199,12 +198,14 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   constexpr std::uint32_t kCounted = 1 << 16;
   std::vector<std::uint32_t> countStart(kCounted + 1, 0);
   bool byCountThenWord = true;
+  bool oneCopyEach = true;  // then the entries take the narrow layout
   std::size_t distinct = 0;
   // The middle list is in the same order as the left one: its copies of each
   // left item come from a walk over both in step, once per pass.
   TCopiesInStep counting(lists_.List_Parole_Ripetute, *lists_.Pool);
   lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
     ++distinct;
+    oneCopyEach = oneCopyEach && PAROLA_1.copies == 1;
     if (PAROLA_1.number != kNotCounted) {
       byCountThenWord = false;
       return;
@@ -213,34 +214,42 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   });
   std::uint32_t total = 0;
   for (std::uint32_t& start : countStart) total += std::exchange(start, total);
-  auto entries = std::make_shared<TBigArray<TWordEntry>>();
-  // One entry per distinct word: the left list may hold many copies again.
-  entries->reserve(distinct);
-  std::size_t next = 0;
   TCopiesInStep placing(lists_.List_Parole_Ripetute, *lists_.Pool);
-  lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
-    const std::uint32_t PAROLE_RIPETUTE = placing.CopiesOf(PAROLA_1);
-    if (PAROLA_1.number == kNotCounted) {
-      const std::size_t at =
-          byCountThenWord ? countStart[std::min(PAROLE_RIPETUTE, kCounted)]++ : next++;
-      (*entries)[at] = {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE};
-      return;
-    }
-    const TItemText entry =
-        InternItem(*lists_.Pool, CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
-    (*entries)[next++] = {entry.text, PAROLA_1.copies, entry.number};
-  });
-  entries->setSize(byCountThenWord ? total : next);
+  const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.number < b.number; };
+  TSharedEntries sorted;
   if (byCountThenWord) {
-    const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.number < b.number; };
-    std::stable_sort(entries->begin() + countStart[kCounted - 1], entries->end(), byCount);
-  }
-  if (!byCountThenWord) {
-    std::sort(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
+    // One entry per distinct word: the left list may hold many copies again.
+    auto entries = std::make_shared<TEntryArray>(oneCopyEach ? TEntryLayout::Numbers : TEntryLayout::Full);
+    entries->resize(total);
+    lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+      const std::uint32_t PAROLE_RIPETUTE = placing.CopiesOf(PAROLA_1);
+      entries->Set(countStart[std::min(PAROLE_RIPETUTE, kCounted)]++,
+                   {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE});
+    });
+    // The rare counts from kCounted on, in one bucket so far.
+    std::vector<TWordEntry> high;
+    for (std::size_t i = countStart[kCounted - 1]; i < total; ++i) high.push_back((*entries)[i]);
+    std::stable_sort(high.begin(), high.end(), byCount);
+    for (std::size_t i = 0; i < high.size(); ++i) entries->Set(countStart[kCounted - 1] + i, high[i]);
+    sorted = std::move(entries);
+  } else {
+    std::vector<TWordEntry> entries;
+    entries.reserve(distinct);
+    lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
+      const std::uint32_t PAROLE_RIPETUTE = placing.CopiesOf(PAROLA_1);
+      const TItemText entry =
+          PAROLA_1.number == kNotCounted
+              ? TItemText{PAROLA_1.text, PAROLE_RIPETUTE}
+              : InternItem(*lists_.Pool,
+                           CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
+      entries.push_back({entry.text, PAROLA_1.copies, entry.number});
+    });
+    std::sort(entries.begin(), entries.end(), [&](const TWordEntry& a, const TWordEntry& b) {
       return CompareItems(*lists_.Pool, a.Item(), b.Item()) < 0;
     });
+    sorted = std::make_shared<const TEntryArray>(TEntryArray::From(entries));
   }
-  lists_.List_Conta_Parole_Ripetute.AddEntries(TSharedEntries(std::move(entries)));
+  lists_.List_Conta_Parole_Ripetute.AddEntries(sorted);
 
   lists_.List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
   if (lists_.List_Parole_Ripetute.Count() > 0)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <optional>
 #include <stdexcept>
 
 #include "collation.h"
@@ -31,7 +32,8 @@ void checkItemCount(std::uint64_t items) {
 // range of it, so lists loaded together share their entries and a build costs
 // one small node per kChunk entries.  A chunk takes a copy of its range the
 // first time it changes (at most 2 * kChunk entries); the base itself is
-// never written.
+// never written.  Thinning a tree only marks its base as read with one copy
+// each (baseOnce_), so a thinned list still shares its entries.
 class TWordList::Tree {
  public:
   explicit Tree(const TTextPool& pool) : pool_(pool) {}
@@ -58,8 +60,12 @@ class TWordList::Tree {
         itemsBefore += leftItems;
         chunksBefore += chunks(n.left);
         std::size_t e = 0;
-        const TWordEntry* const entries = n.first();
-        while (index >= itemsBefore + entries[e].copies) itemsBefore += entries[e++].copies;
+        const TEntryRun entries = run(n);
+        for (;; ++e) {
+          const std::uint32_t copies = entries[e].copies;
+          if (index < itemsBefore + copies) break;
+          itemsBefore += copies;
+        }
         return {t, chunksBefore, e, itemsBefore};
       } else {
         itemsBefore += leftItems + n.items;
@@ -69,9 +75,9 @@ class TWordList::Tree {
     }
   }
 
-  const TWordEntry& EntryAt(std::uint64_t index) const {
+  TWordEntry EntryAt(std::uint64_t index) const {
     const Place place = Locate(index);
-    return nodes_[place.node].first()[place.entry];
+    return run(place.node)[place.entry];
   }
 
   // The chunk where `text` is or belongs, and where in it.  `found` tells
@@ -81,13 +87,12 @@ class TWordList::Tree {
     std::uint64_t itemsBefore = 0;
     for (;;) {
       const Node& n = nodes_[t];
-      const TWordEntry* const first = n.first();
-      const TWordEntry* const last = first + n.size();
-      if (n.left != kNil && CompareItems(pool_, text, first->Item()) < 0) {
+      const TEntryRun entries = run(n);
+      if (n.left != kNil && CompareItems(pool_, text, entries[0].Item()) < 0) {
         t = n.left;
         continue;
       }
-      if (n.right != kNil && CompareItems(pool_, text, last[-1].Item()) > 0) {
+      if (n.right != kNil && CompareItems(pool_, text, entries[entries.size() - 1].Item()) > 0) {
         itemsBefore += items(n.left) + n.items;
         chunksBefore += chunks(n.left) + 1;
         t = n.right;
@@ -95,12 +100,18 @@ class TWordList::Tree {
       }
       itemsBefore += items(n.left);
       chunksBefore += chunks(n.left);
-      const TWordEntry* const it = std::lower_bound(
-          first, last, text,
-          [&](const TWordEntry& e, TItemText x) { return CompareItems(pool_, e.Item(), x) < 0; });
-      for (const TWordEntry* e = first; e != it; ++e) itemsBefore += e->copies;
-      found = it != last && it->Item() == text;
-      return {t, chunksBefore, static_cast<std::size_t>(it - first), itemsBefore};
+      std::size_t low = 0, high = entries.size();  // the first entry not before text
+      while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (CompareItems(pool_, entries[mid].Item(), text) < 0) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
+      for (std::size_t e = 0; e < low; ++e) itemsBefore += entries[e].copies;
+      found = low < entries.size() && entries[low].Item() == text;
+      return {t, chunksBefore, low, itemsBefore};
     }
   }
 
@@ -111,21 +122,21 @@ class TWordList::Tree {
     std::uint64_t itemsBefore = 0;
     for (std::uint32_t t = root_; t != kNil;) {
       const Node& n = nodes_[t];
-      const TWordEntry* const first = n.first();
-      const TWordEntry* const last = first + n.size();
-      if (!before(*first)) {
+      const TEntryRun entries = run(n);
+      if (!before(entries[0])) {
         t = n.left;
         continue;
       }
       itemsBefore += items(n.left);
-      if (before(last[-1])) {
+      if (before(entries[entries.size() - 1])) {
         itemsBefore += n.items;
         t = n.right;
         continue;
       }
-      for (const TWordEntry* e = first; e != last; ++e) {
-        if (!before(*e)) break;
-        itemsBefore += e->copies;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TWordEntry e = entries[i];
+        if (!before(e)) break;
+        itemsBefore += e.copies;
       }
       break;
     }
@@ -137,7 +148,7 @@ class TWordList::Tree {
     if (root_ == kNil) return 0;
     bool found = false;
     const Place place = Find(text, found);
-    return place.itemsBefore + (found ? nodes_[place.node].first()[place.entry].copies : 0);
+    return place.itemsBefore + (found ? run(place.node)[place.entry].copies : 0);
   }
 
   // What an insert needs, allocated before anything changes so that the
@@ -231,9 +242,10 @@ class TWordList::Tree {
       ++visited;
       if (n.size() == 0) return "an empty chunk";
       std::uint64_t copies = 0;
-      for (std::size_t i = 0; i < n.size(); ++i) {
-        if (n.first()[i].copies == 0) return "an entry without copies";
-        copies += n.first()[i].copies;
+      const TEntryRun entries = run(n);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].copies == 0) return "an entry without copies";
+        copies += entries[i].copies;
       }
       if (copies != n.items) return "a chunk's count is not its entries' copies";
       if (n.subtreeItems != n.items + items(n.left) + items(n.right)) return "a subtree's item count is off";
@@ -245,13 +257,13 @@ class TWordList::Tree {
       }
     }
     if (root_ != kNil && visited != nodes_[root_].subtreeChunks) return "chunks are shared between subtrees";
-    const TWordEntry* previous = nullptr;
+    std::optional<TWordEntry> previous;
     std::string violation;
-    ForEachChunk([&](const TWordEntry* first, std::size_t size) {
-      for (std::size_t i = 0; i < size && violation.empty(); ++i) {
-        if (previous && CompareItems(pool_, previous->Item(), first[i].Item()) >= 0)
+    ForEachChunk([&](TEntryRun entries) {
+      for (std::size_t i = 0; i < entries.size() && violation.empty(); ++i) {
+        if (previous && CompareItems(pool_, previous->Item(), entries[i].Item()) >= 0)
           violation = "entries out of order or repeated";
-        previous = first + i;
+        previous = entries[i];
       }
     });
     return violation;
@@ -268,7 +280,7 @@ class TWordList::Tree {
       } else {
         t = stack.back();
         stack.pop_back();
-        visit(nodes_[t].first(), nodes_[t].size());
+        visit(run(t));
         t = nodes_[t].right;
       }
     }
@@ -276,7 +288,7 @@ class TWordList::Tree {
 
   std::size_t Distinct() const {
     std::size_t n = 0;
-    ForEachChunk([&](const TWordEntry*, std::size_t size) { n += size; });
+    ForEachChunk([&](TEntryRun entries) { n += entries.size(); });
     return n;
   }
 
@@ -284,12 +296,13 @@ class TWordList::Tree {
   // them.
   void Build(const TSharedEntries& entries) {
     base_ = entries;
+    baseOnce_ = false;
     nodes_.reserve((entries->size() + kChunk - 1) / kChunk);
     // Cartesian tree over random priorities, built left to right in O(chunks).
     std::vector<std::uint32_t> spine;
     for (std::size_t from = 0; from < entries->size(); from += kChunk) {
       const std::size_t to = std::min(entries->size(), from + kChunk);
-      const std::uint32_t x = newNode(entries->data() + from, static_cast<std::uint32_t>(to - from));
+      const std::uint32_t x = newNode(from, static_cast<std::uint32_t>(to - from));
       std::uint32_t last = kNil;
       while (!spine.empty() && nodes_[spine.back()].priority < nodes_[x].priority) {
         last = spine.back();
@@ -307,33 +320,12 @@ class TWordList::Tree {
   // failure changes nothing; then the change, which cannot fail.
   struct Thinning {
     std::vector<std::uint32_t> order;
-    // A copy of the base with one copy each, for the chunks still on it;
-    // null when the base has one copy everywhere already.
-    std::shared_ptr<TBigArray<TWordEntry>> once;
   };
 
-  Thinning PrepareKeepOneCopyEach() const {
-    Thinning thinning{postOrder(), nullptr};
-    bool baseRepeats = false;
-    for (const Node& n : nodes_) {
-      if (n.owned) continue;
-      for (std::uint32_t i = 0; i < n.sharedSize && !baseRepeats; ++i) baseRepeats = n.shared[i].copies != 1;
-    }
-    if (baseRepeats) {
-      thinning.once = std::make_shared<TBigArray<TWordEntry>>();
-      thinning.once->resize(base_->size());
-      for (std::size_t i = 0; i < base_->size(); ++i)
-        (*thinning.once)[i] = {(*base_)[i].text, 1, (*base_)[i].number};
-    }
-    return thinning;
-  }
+  Thinning PrepareKeepOneCopyEach() const { return {postOrder()}; }
 
   void KeepOneCopyEach(Thinning&& thinning) noexcept {
-    if (thinning.once) {
-      for (Node& n : nodes_)
-        if (!n.owned && n.sharedSize > 0) n.shared = thinning.once->data() + (n.shared - base_->data());
-      base_ = std::move(thinning.once);
-    }
+    baseOnce_ = true;
     for (Node& n : nodes_) {
       for (TWordEntry& e : n.own) e.copies = 1;
       n.items = n.size();
@@ -345,6 +337,7 @@ class TWordList::Tree {
     std::vector<Node>().swap(nodes_);
     std::vector<std::uint32_t>().swap(free_);
     base_.reset();
+    baseOnce_ = false;
     root_ = kNil;
   }
 
@@ -352,11 +345,10 @@ class TWordList::Tree {
   struct Node {
     // The chunk's entries: a range of the base until the chunk first
     // changes, then its own.
-    const TWordEntry* shared = nullptr;
+    std::size_t sharedFrom = 0;
     std::uint32_t sharedSize = 0;
     bool owned = false;
     std::vector<TWordEntry> own;
-    const TWordEntry* first() const { return owned ? own.data() : shared; }
     std::size_t size() const { return owned ? own.size() : sharedSize; }
     std::uint64_t items = 0;         // copies in this chunk
     std::uint64_t subtreeItems = 0;  // copies in this subtree
@@ -364,6 +356,11 @@ class TWordList::Tree {
     std::uint32_t left = kNil, right = kNil;
     std::uint32_t priority = 0;
   };
+
+  TEntryRun run(const Node& n) const {
+    return n.owned ? TEntryRun(n.own.data(), n.own.size()) : base_->Run(n.sharedFrom, n.sharedSize, baseOnce_);
+  }
+  TEntryRun run(std::uint32_t t) const { return run(nodes_[t]); }
 
   void reserveNode() {
     if (free_.empty() && nodes_.size() == nodes_.capacity()) nodes_.reserve(nodes_.size() * 2 + 1);
@@ -381,8 +378,8 @@ class TWordList::Tree {
   void recount(std::uint32_t t) {
     Node& n = nodes_[t];
     n.items = 0;
-    const TWordEntry* const entries = n.first();
-    for (std::size_t i = 0; i < n.size(); ++i) n.items += entries[i].copies;
+    const TEntryRun entries = run(n);
+    for (std::size_t i = 0; i < entries.size(); ++i) n.items += entries[i].copies;
     pull(t);
   }
 
@@ -416,20 +413,21 @@ class TWordList::Tree {
   std::vector<TWordEntry>& own(std::uint32_t t) {
     Node& n = nodes_[t];
     if (!n.owned) {
+      const TEntryRun entries = run(n);
       std::vector<TWordEntry> copy;
-      copy.reserve(n.sharedSize + 1);
-      copy.assign(n.shared, n.shared + n.sharedSize);
+      copy.reserve(entries.size() + 1);
+      for (std::size_t i = 0; i < entries.size(); ++i) copy.push_back(entries[i]);
       n.own.swap(copy);
       n.owned = true;
-      n.shared = nullptr;
+      n.sharedFrom = 0;
       n.sharedSize = 0;
     }
     return n.own;
   }
 
-  std::uint32_t newNode(const TWordEntry* shared, std::uint32_t size) {
+  std::uint32_t newNode(std::size_t sharedFrom, std::uint32_t size) {
     Node n;
-    n.shared = shared;
+    n.sharedFrom = sharedFrom;
     n.sharedSize = size;
     return addNode(std::move(n));
   }
@@ -502,6 +500,7 @@ class TWordList::Tree {
 
   const TTextPool& pool_;
   TSharedEntries base_;
+  bool baseOnce_ = false;  // the base's entries read as one copy each
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> free_;
   std::uint32_t root_ = kNil;
@@ -531,7 +530,7 @@ void TWordList::Add(std::string_view word) {
   if (selectionMoved) observer_->SelectionChanged();
 }
 
-const TWordEntry& TWordList::EntryAt(int i) const {
+TWordEntry TWordList::EntryAt(int i) const {
   if (i < 0 || i >= Count()) throw std::out_of_range("list index out of bounds");
   return tree_->EntryAt(static_cast<std::uint64_t>(i));
 }
@@ -582,11 +581,9 @@ TWordList::TPendingAdd::TPendingAdd(TPendingAdd&&) noexcept = default;
 TWordList::TPendingAdd::~TPendingAdd() = default;
 
 TWordList::TPendingAdd TWordList::PrepareAdd(const std::vector<TWordEntry>& entries) const {
-  auto shared = std::make_shared<TBigArray<TWordEntry>>();
-  shared->reserve(entries.size());
-  for (const TWordEntry& e : entries) shared->push_back(e);
-  TPendingAdd pending = PrepareAdd(TSharedEntries(std::move(shared)));
-  pending.added_ = entries;  // the copy may not outlive this call; the caller's entries do
+  TPendingAdd pending = PrepareAdd(std::make_shared<const TEntryArray>(TEntryArray::From(entries)));
+  // The copy may not outlive this call; the caller's entries do.
+  pending.added_ = TEntryRun(entries.data(), entries.size());
   return pending;
 }
 
@@ -595,11 +592,13 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
   pending.list_ = this;
   pending.version_ = version_;
   if (entries->empty()) return pending;
-  assert(std::adjacent_find(entries->begin(), entries->end(), [&](const TWordEntry& a, const TWordEntry& b) {
-           return CompareItems(*pool_, a.Item(), b.Item()) >= 0;
-         }) == entries->end() && "entries must be distinct and ascending");
+  const TEntryRun adding = entries->Run();
+#ifndef NDEBUG
+  for (std::size_t i = 1; i < adding.size(); ++i)
+    assert(CompareItems(*pool_, adding[i - 1].Item(), adding[i].Item()) < 0 && "entries must be distinct and ascending");
+#endif
   std::uint64_t added = 0;
-  for (const TWordEntry& e : *entries) added += e.copies;
+  for (std::size_t i = 0; i < adding.size(); ++i) added += adding[i].copies;
   checkItemCount(tree_->Items() + added);
 
   // New copies land after equal texts, so only the strictly smaller ones
@@ -607,8 +606,10 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
   if (selected_ >= 0) {
     const TItemText selectedText = EntryAt(selected_).Item();
     std::uint64_t before = 0;
-    for (const TWordEntry& e : *entries)
+    for (std::size_t i = 0; i < adding.size(); ++i) {
+      const TWordEntry e = adding[i];
       if (CompareItems(*pool_, e.Item(), selectedText) < 0) before += e.copies;
+    }
     pending.selectionShift_ = static_cast<int>(before);
   }
 
@@ -616,28 +617,29 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries) cons
   // runs are merged first.
   TSharedEntries base = entries;
   if (Count() > 0) {
-    auto merged = std::make_shared<TBigArray<TWordEntry>>();
-    merged->reserve(tree_->Distinct() + entries->size());
-    const TWordEntry* e = entries->begin();
-    const TWordEntry* const end = entries->end();
-    tree_->ForEachChunk([&](const TWordEntry* chunk, std::size_t size) {
-      for (const TWordEntry* p = chunk; p != chunk + size; ++p) {
-        while (e != end && CompareItems(*pool_, e->Item(), p->Item()) < 0) merged->push_back(*e++);
-        if (e != end && e->Item() == p->Item()) {
-          merged->push_back({p->text, p->copies + e->copies, p->number});
+    auto merged = std::make_shared<TEntryArray>();
+    merged->reserve(tree_->Distinct() + adding.size());
+    std::size_t e = 0;
+    tree_->ForEachChunk([&](TEntryRun chunk) {
+      for (std::size_t i = 0; i < chunk.size(); ++i) {
+        const TWordEntry p = chunk[i];
+        for (; e < adding.size() && CompareItems(*pool_, adding[e].Item(), p.Item()) < 0; ++e)
+          merged->push_back(adding[e]);
+        if (e < adding.size() && adding[e].Item() == p.Item()) {
+          merged->push_back({p.text, p.copies + adding[e].copies, p.number});
           ++e;
         } else {
-          merged->push_back(*p);
+          merged->push_back(p);
         }
       }
     });
-    for (; e != end; ++e) merged->push_back(*e);
+    for (; e < adding.size(); ++e) merged->push_back(adding[e]);
     base = std::move(merged);
   }
   // Built aside, so that a failed allocation leaves the list as it was.
   pending.tree_ = std::make_unique<Tree>(*pool_);
   pending.tree_->Build(base);
-  pending.added_ = std::span<const TWordEntry>(entries->data(), entries->size());
+  pending.added_ = adding;
   return pending;
 }
 
@@ -681,15 +683,15 @@ std::string TWordList::InvariantViolation() const {
   return tree_->Violation();
 }
 
-std::vector<std::span<const TWordEntry>> TWordList::EntryRuns() const {
-  std::vector<std::span<const TWordEntry>> runs;
-  forEachChunk([&](const TWordEntry* chunk, std::size_t size) {
-    if (size > 0) runs.emplace_back(chunk, size);
+std::vector<TEntryRun> TWordList::EntryRuns() const {
+  std::vector<TEntryRun> runs;
+  forEachChunk([&](TEntryRun chunk) {
+    if (!chunk.empty()) runs.push_back(chunk);
   });
   return runs;
 }
 
-void TWordList::forEachChunk(const std::function<void(const TWordEntry*, std::size_t)>& visit) const {
+void TWordList::forEachChunk(const std::function<void(TEntryRun)>& visit) const {
   tree_->ForEachChunk(visit);
 }
 

@@ -11,20 +11,9 @@
 #include "count_entry.h"
 #include "item_text.h"
 #include "text_pool.h"
+#include "word_entries.h"
 
 namespace contaparole {
-
-// One distinct text of a list and how many items carry it.
-struct TWordEntry {
-  TTextId text;
-  std::uint32_t copies;
-  std::uint32_t number = kNotCounted;  // a count entry's number (see TItemText)
-  TItemText Item() const { return {text, number}; }
-};
-
-// Sorted entries that several lists can take without copying them; never
-// changed once shared.
-using TSharedEntries = std::shared_ptr<const TBigArray<TWordEntry>>;
 
 // What a reset of the whole list did.
 enum class TResetKind {
@@ -47,7 +36,7 @@ class TWordListObserver {
   virtual ~TWordListObserver() = default;
   virtual void BeforeReset() noexcept {}  // many items change at once
   // `added`: with EntriesAdded, the entries that came in; empty otherwise.
-  virtual void AfterReset(TResetKind /*kind*/, std::span<const TWordEntry> /*added*/) noexcept {}
+  virtual void AfterReset(TResetKind /*kind*/, TEntryRun /*added*/) noexcept {}
   virtual void BeforeInsert(int /*index*/) noexcept {}
   virtual void AfterInsert(int /*index*/) noexcept {}
   virtual void BeforeRemove(int /*index*/) noexcept {}
@@ -87,8 +76,8 @@ class TWordList {
   int Count() const;
   // The text of item i, 0 <= i < Count(), as UTF-8.
   std::string Items(int i) const;
-  // The entry that item i belongs to; valid until the list changes.
-  const TWordEntry& EntryAt(int i) const;
+  // The entry that item i belongs to.
+  TWordEntry EntryAt(int i) const;
   // The text of an entry of this list.
   std::string TextOf(const TWordEntry& entry) const { return ItemText(*pool_, entry.Item()); }
   // The same text in two pieces, without copying the word: the count
@@ -134,12 +123,12 @@ class TWordList {
   // The distinct texts in order with their copies.
   std::vector<TWordEntry> Entries() const;
   // Calls visit(const TWordEntry&) for the distinct texts in order, without
-  // copying them.
+  // copying the list.
   template <class Visit>
   void ForEachEntry(Visit&& visit) const;
   // The distinct texts in order, as the runs the list keeps them in, for a
   // walk that goes at its own pace.  O(d / chunk size).
-  std::vector<std::span<const TWordEntry>> EntryRuns() const;
+  std::vector<TEntryRun> EntryRuns() const;
 
   // What is wrong with the list's inner structure (order, counts, balance,
   // selection), or empty when nothing is.  O(n) in chunks plus d
@@ -153,7 +142,7 @@ class TWordList {
   class Tree;
   // Drops the selection, if any, and tells the observer.
   void dropSelection() noexcept;
-  void forEachChunk(const std::function<void(const TWordEntry*, std::size_t)>& visit) const;
+  void forEachChunk(const std::function<void(TEntryRun)>& visit) const;
   std::shared_ptr<TTextPool> pool_;
   std::unique_ptr<Tree> tree_;
   int selected_ = -1;
@@ -173,13 +162,13 @@ class TWordList::TPendingAdd {
   int selectionShift_ = 0;
   const TWordList* list_ = nullptr;  // for checking the precondition of CommitAdd
   std::uint64_t version_ = 0;
-  std::span<const TWordEntry> added_;
+  TEntryRun added_;
 };
 
 template <class Visit>
 void TWordList::ForEachEntry(Visit&& visit) const {
-  forEachChunk([&](const TWordEntry* chunk, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) visit(chunk[i]);
+  forEachChunk([&](TEntryRun chunk) {
+    for (std::size_t i = 0; i < chunk.size(); ++i) visit(chunk[i]);
   });
 }
 

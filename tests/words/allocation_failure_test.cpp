@@ -95,7 +95,7 @@ class TRecordingObserver : public TWordListObserver {
   std::string Log() const { return std::string(log_.data(), size_); }
 
   void BeforeReset() noexcept override { put('R'); }
-  void AfterReset(TResetKind, std::span<const TWordEntry>) noexcept override { put('r'); }
+  void AfterReset(TResetKind, TEntryRun) noexcept override { put('r'); }
   void BeforeInsert(int) noexcept override { put('I'); }
   void AfterInsert(int) noexcept override { put('i'); }
   void BeforeRemove(int) noexcept override { put('D'); }

@@ -77,7 +77,7 @@ class TNotificationLog : public TWordListObserver {
   std::string log;
 
   void BeforeReset() noexcept override { log += "R "; }
-  void AfterReset(TResetKind, std::span<const TWordEntry>) noexcept override { log += "r "; }
+  void AfterReset(TResetKind, TEntryRun) noexcept override { log += "r "; }
   void BeforeInsert(int index) noexcept override { log += "I" + std::to_string(index) + " "; }
   void AfterInsert(int index) noexcept override { log += "i" + std::to_string(index) + " "; }
   void BeforeRemove(int index) noexcept override { log += "D" + std::to_string(index) + " "; }
@@ -234,6 +234,31 @@ TEST(WordListTest, StaysRightWhenChunksSplitAndEmpty) {
       ASSERT_EQ(list.InvariantViolation(), "");
     }
   }
+}
+
+TEST(WordListTest, AThinnedListLeavesTheListItSharesEntriesWithAsItWas) {
+  // Lists loaded together share one array of entries; thinning one of them
+  // must not thin the other, and words added afterwards count from one copy.
+  auto pool = std::make_shared<TTextPool>();
+  TWordList left(pool), middle(pool);
+  TWordBatch batch(*pool);
+  for (int i = 0; i < 700; ++i) batch.Add(i % 3 == 0 ? "casa" : "w" + std::to_string(i % 350));
+  const TSharedEntries shared = batch.SortedShared();
+  left.AddEntries(shared);
+  middle.AddEntries(shared);
+  const std::vector<std::string> before = ItemsOf(middle);
+  left.KeepOneCopyEach();
+  left.Add("casa");
+  left.Add("nuova");
+  EXPECT_EQ(ItemsOf(middle), before);
+  std::vector<std::string> expected = before;
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  const auto byText = [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; };
+  for (const char* w : {"casa", "nuova"})
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), w, byText), w);
+  EXPECT_EQ(ItemsOf(left), expected);
+  EXPECT_EQ(left.InvariantViolation(), "");
+  EXPECT_EQ(middle.InvariantViolation(), "");
 }
 
 }  // namespace
