@@ -1,21 +1,53 @@
 #include "split_blocks.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "road_phases.h"
 
 namespace contaparole {
 
+namespace {
+
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The next read, made on the calling thread while the second filters, so
+// that the second thread does not wait for it.  Its bytes count in the
+// progress, and what it met comes out, only where the loop on one thread
+// would have read them.
+struct TReadAheadOfTurn {
+  std::size_t size = 0;
+  bool made = false;
+  std::exception_ptr failed;
+
+  void Make(const TWordSource& source, std::vector<char>& into) {
+    try {
+      const ssize_t got = source.Read(into.data(), into.size());
+      made = got >= 0;  // else nothing there yet: read again, waiting, in turn
+      if (made) size = static_cast<std::size_t>(got);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
+};
+
+}  // namespace
+
 bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastSplit, TSecondHand& second,
                      TLoadProgress& progress, const std::function<void(const TLineFilter&)>& hand,
                      const std::function<void()>& tell) {
   if (!second.Ready()) return false;
-  std::vector<char> data(kSplitRead);
+  // One read is filtered while the next comes into the other buffer.
+  std::array<std::vector<char>, 2> buffers{std::vector<char>(kSplitRead), std::vector<char>(kSplitRead)};
   // The first part of a read continues the file; the second, cut after a
   // line end, starts afresh on the other thread, within the room reserved
-  // here (the cut leaves it at most half of a read).
+  // here (the cut leaves it at most three quarters of a read).
   std::array<TLineFilter, 2> filters{TLineFilter(hashing), TLineFilter(hashing)};
   TLineFilter& first = filters[0];
   TLineFilter& rest = filters[1];
@@ -23,32 +55,52 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     const TRoadPhaseScope phase(TRoadPhase::Filter);
     for (TLineFilter& filter : filters) filter.Reserve(kSplitRead);
   }
+  // The calling thread's share of a read.  It also reads the next one, so
+  // its share is moved, a little per read, until both threads take as long.
+  double share = 0.5;
+  constexpr double kShareStep = 1.0 / 128, kLeastShare = 0.25, kMostShare = 0.75;
   TLineFilter* last = &first;  // the one that took the data read last
+  int in = 0;                  // the buffer read last
+  std::size_t size = source.ReadWaiting(buffers[in].data(), kSplitRead, progress, tell);
   for (;;) {
-    const std::size_t size = source.ReadWaiting(data.data(), data.size(), progress, tell);
     if (size == 0) break;
+    const char* const data = buffers[in].data();
     if (last != &first) first.ContinueFrom(*last);
     last = &first;
-    const char* const middle = data.data() + size / 2;
+    const std::size_t from = std::min(size - 1, static_cast<std::size_t>(static_cast<double>(size) * share));
     const auto* const cut =
-        size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(middle, '\n', size - size / 2));
-    const std::size_t firstSize = cut ? static_cast<std::size_t>(cut - data.data()) + 1 : size;
+        size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(data + from, '\n', size - from));
+    const std::size_t firstSize = cut ? static_cast<std::size_t>(cut - data) + 1 : size;
     if (firstSize == size) {
       {
         const TRoadPhaseScope phase(TRoadPhase::Filter);
-        first.FeedBlock(data.data(), size);
+        first.FeedBlock(data, size);
       }
       hand(first);
       tell();
       if (first.Ended()) break;
+      size = source.ReadWaiting(buffers[in].data(), kSplitRead, progress, tell);
       continue;
     }
     rest.StartAfterLineEnd();
+    TReadAheadOfTurn next;
+    double hereMs = 0, thereMs = 0;
     {
-      const TRoadPhaseScope phase(TRoadPhase::Filter);
-      second.Run([&] { first.FeedBlock(data.data(), firstSize); },
-                 [&] { rest.FeedBlock(data.data() + firstSize, size - firstSize); });
+      const TRoadPhaseScope phase(TRoadPhase::Filter);  // the read made meanwhile included
+      second.Run(
+          [&] {
+            const double start = nowMs();
+            first.FeedBlock(data, firstSize);
+            if (!first.Ended()) next.Make(source, buffers[1 - in]);
+            hereMs = nowMs() - start;
+          },
+          [&] {
+            const double start = nowMs();
+            rest.FeedBlock(data + firstSize, size - firstSize);
+            thereMs = nowMs() - start;
+          });
     }
+    share = std::clamp(share + (hereMs > thereMs ? -kShareStep : kShareStep), kLeastShare, kMostShare);
     hand(first);
     if (!first.Ended()) {  // byte 26: what follows it is no data
       last = &rest;
@@ -56,6 +108,14 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     }
     tell();
     if (last->Ended()) break;
+    in = 1 - in;
+    if (next.failed) std::rethrow_exception(next.failed);
+    if (next.made) {
+      CountBlock(progress, next.size);
+      size = next.size;
+    } else {
+      size = source.ReadWaiting(buffers[in].data(), kSplitRead, progress, tell);
+    }
   }
   last->FinishBlock();
   hand(*last);

@@ -11,15 +11,18 @@ namespace contaparole {
 
 // ReadWordBlocks's loop for a file whose data is all there (a regular file),
 // on both cores: it reads kSplitRead bytes at a time, cuts them at the first
-// line end past their middle, and filters (and hashes) the first part here and
-// the second on `second`, both at once; the second starts after a line end,
-// so it needs nothing of the first.  hand(filter) and tell() run on the
-// calling thread in the order the loop on one thread calls them (a read
-// without a line end past its middle, or of fewer than `leastSplit` bytes, is
-// filtered here, whole).  What the second thread throws comes out here after
-// the words before it.
+// line end past the calling thread's share, and filters (and hashes) the
+// first part here and the second on `second`, both at once; the second starts
+// after a line end, so it needs nothing of the first.  Meanwhile the calling
+// thread also reads the next block, so its share (a quarter to three
+// quarters) follows which thread took longer the last time.  hand(filter) and
+// tell() run on the calling thread in the order the loop on one thread calls
+// them (a read without a line end past the cut, or of fewer than `leastSplit`
+// bytes, is filtered here, whole); a read made ahead counts in the progress,
+// and its error comes out, only where that loop would have read.  What the
+// second thread throws comes out here after the words before it.
 // Returns false, having read nothing, when `second` cannot start.
-// Memory: two filters and a buffer for a read each.
+// Memory: two filters and two buffers of a read.
 // A read: small enough that each half's words, hashes and lists stay in the
 // cache of the core that filters them until both cores count them.
 inline constexpr std::size_t kSplitRead = 256 << 10;

@@ -118,5 +118,20 @@ TEST_P(ReadFailureTest, BrokenPipeIsTheEndOfTheData) {
   EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:3");
 }
 
+TEST_P(ReadFailureTest, AReadPastByte26CannotFailTheLoad) {
+  // Byte 26 ends the data: a read made ahead, past it, is not the file's.
+  TTempDir dir;
+  const std::string file = dir.Write("parole.txt", "casa\nmare\n\x1Asole\nluna\n");
+  TFakeForm form;
+  form.commands.SetReadAhead(GetParam());
+  bytesPerRead = 13;  // "casa\nmare\n\x1Aso": the split leaves byte 26 to the second thread
+  readsBeforeFailure = 1;
+  failureErrno = EIO;
+  form.Open(file);
+  bytesPerRead = 1 << 20;
+  readsBeforeFailure = -1;
+  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
+}
+
 }  // namespace
 }  // namespace contaparole
