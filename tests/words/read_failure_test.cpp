@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "both_cores.h"
 #include "both_ways.h"
 #include "fake_form.h"
 #include "in_out_error.h"
+#include "line_filter.h"
 #include "temp_file.h"
+#include "word_file.h"
 
 namespace {
 
@@ -131,6 +136,56 @@ TEST_P(ReadFailureTest, AReadPastByte26CannotFailTheLoad) {
   bytesPerRead = 1 << 20;
   readsBeforeFailure = -1;
   EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
+}
+
+
+TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
+  // Reading in halves reads the next block while the second thread filters:
+  // the hook must still see each block's bytes only after the words before
+  // it, and a failed read must come out after them, as on one thread.
+  // Reads of a few bytes cut nearly every line somewhere.
+  std::mt19937 rng(4);
+  const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); };
+  const char* const pieces[] = {"a", "bè", "\n", "\r", "\r\n", "\xC3", "\n\n", "x\x1Ay"};
+  TTempDir dir;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    for (int n = pick(0, 300); n > 0; --n) {
+      const int k = pick(0, 7);
+      if (k != 7 || pick(0, 20) == 0) bytes += pieces[k];  // byte 26 rarely
+    }
+    const std::string file = dir.Write("parole.txt", bytes);
+    const std::size_t perRead = static_cast<std::size_t>(pick(1, 40));
+    const int goodReads = pick(-1, 12);  // -1: no read fails
+    const auto load = [&](TReadAhead way, TSecondHand* second) {
+      std::vector<std::string> seen;
+      bytesPerRead = perRead;
+      readsBeforeFailure = goodReads;
+      failureErrno = EIO;
+      try {
+        ReadWordBlocks(
+            file, [](std::uint64_t) {},
+            [&](const TLineFilter& filter) {
+              for (std::size_t i = 0; i < filter.WordCount(); ++i)
+                seen.push_back("word " + std::string(filter.Word(i)));
+            },
+            [&](const TLoadProgress& p) {
+              seen.push_back("told " + std::to_string(p.bytesRead) + " " + std::to_string(p.words));
+              return true;
+            },
+            way, /*hashAhead=*/false, second);
+      } catch (const EInOutError& e) {
+        seen.push_back("error " + std::to_string(e.ErrorCode));
+      }
+      bytesPerRead = 1 << 20;
+      readsBeforeFailure = -1;
+      return seen;
+    };
+    TSecondHand second;
+    const std::vector<std::string> oneThread = load(TReadAhead::Never, nullptr);
+    ASSERT_EQ(load(TReadAhead::Split, &second), oneThread)
+        << "round " << round << ", " << perRead << " bytes a read, " << goodReads << " good reads";
+  }
 }
 
 }  // namespace
