@@ -23,7 +23,7 @@ namespace contaparole {
 // second thread throws comes out here after the words before it.
 // Returns false, having read nothing, when `second` cannot start.
 // Memory: two filters and two buffers of a read.
-// A read: small enough that each half's words, hashes and lists stay in the
+// A read: small enough that each part's words, hashes and lists stay in the
 // cache of the core that filters them until both cores count them.
 inline constexpr std::size_t kSplitRead = 256 << 10;
 // Below this a read is filtered whole: two threads would not pay.

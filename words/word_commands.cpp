@@ -106,7 +106,7 @@ void TWordCommands::MenuItem2Click() {
 
 void TWordCommands::LoadFile(const std::string& NOMEFILE) {
   const std::size_t textsBefore = lists_.Pool->Size();
-  // A second thread, where two CPUs may be used, filters half of each read
+  // A second thread, where two CPUs may be used, filters part of each read
   // and counts half of the words (by their hash); it ends with the command.
   TSecondHand second;
   const bool bothCores = readAhead_ != TReadAhead::Never &&
