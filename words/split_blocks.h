@@ -20,7 +20,7 @@ namespace contaparole {
 // them (a read without a line end past the cut, or of fewer than `leastSplit`
 // bytes, is filtered here, whole); a read made ahead counts in the progress,
 // and its error comes out, only where that loop would have read.  What the
-// second thread throws comes out here after the words before it.
+// second thread throws comes out here, once both threads are done.
 // Returns false, having read nothing, when `second` cannot start.
 // Memory: two filters and two buffers of a read.
 // A read: small enough that each part's words, hashes and lists stay in the
