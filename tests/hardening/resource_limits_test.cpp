@@ -49,8 +49,10 @@ TEST(ResourceLimitsTest, NoDescriptorLeftIsCode4AndTheNextLoadWorks) {
   const std::string file = dir.Write("parole.txt", "casa\nmare\n");
   ExpectPassesInChild([&] {
     // UBSan needs a descriptor the first time it checks the type of an
-    // object: let it see the form and the error while there are some.
+    // object: let it see the form, the error and a load into full lists
+    // while there are some.
     TFakeForm form;
+    form.Open(file);
     form.Open(file);
     EXPECT_THROW(form.Open(file + ".missing"), EInOutError);
 
@@ -69,13 +71,13 @@ TEST(ResourceLimitsTest, NoDescriptorLeftIsCode4AndTheNextLoadWorks) {
       EXPECT_EQ(e.ErrorCode, 4);
       EXPECT_STREQ(e.what(), "Too many open files");
     }
-    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
-    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:2");
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare"}));
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
 
     ::close(taken.back());
     form.Open(file);
-    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "casa", "mare", "mare"}));
-    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "casa", "casa", "mare", "mare", "mare"}));
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:6");
   });
 }
 
