@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "road_phases.h"
@@ -25,6 +26,16 @@ struct TReadAheadOfTurn {
   std::size_t size = 0;
   bool made = false;
   std::exception_ptr failed;
+
+  // The block read ahead, in its turn, or else one read now into `into`.
+  std::size_t Take(const TWordSource& source, std::vector<char>& into, TLoadProgress& progress,
+                   const std::function<void()>& tell) {
+    const TReadAheadOfTurn taken = std::exchange(*this, {});
+    if (taken.failed) std::rethrow_exception(taken.failed);
+    if (!taken.made) return source.ReadWaiting(into.data(), into.size(), progress, tell);
+    CountBlock(progress, taken.size);
+    return taken.size;
+  }
 
   void Make(const TWordSource& source, std::vector<char>& into) {
     try {
@@ -60,9 +71,10 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
   double share = 0.5;
   constexpr double kShareStep = 1.0 / 128, kLeastShare = 0.25, kMostShare = 0.75;
   TLineFilter* last = &first;  // the one that took the data read last
-  int in = 0;                  // the buffer read last
-  std::size_t size = source.ReadWaiting(buffers[in].data(), kSplitRead, progress, tell);
+  int in = 0;                  // the buffer the next block comes into
+  TReadAheadOfTurn next;       // made while the last block was filtered, if it was
   for (;;) {
+    const std::size_t size = next.Take(source, buffers[in], progress, tell);
     if (size == 0) break;
     const char* const data = buffers[in].data();
     if (last != &first) first.ContinueFrom(*last);
@@ -79,11 +91,9 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
       hand(first);
       tell();
       if (first.Ended()) break;
-      size = source.ReadWaiting(buffers[in].data(), kSplitRead, progress, tell);
       continue;
     }
     rest.StartAfterLineEnd();
-    TReadAheadOfTurn next;
     double hereMs = 0, thereMs = 0;
     {
       const TRoadPhaseScope phase(TRoadPhase::Filter);  // the read made meanwhile included
@@ -109,13 +119,6 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     tell();
     if (last->Ended()) break;
     in = 1 - in;
-    if (next.failed) std::rethrow_exception(next.failed);
-    if (next.made) {
-      CountBlock(progress, next.size);
-      size = next.size;
-    } else {
-      size = source.ReadWaiting(buffers[in].data(), kSplitRead, progress, tell);
-    }
   }
   last->FinishBlock();
   hand(*last);

@@ -143,7 +143,7 @@ TEntryArray EntriesInPlace(TBigArray<Keyed>&& keyed) {
   auto words = TBigArray<std::uint32_t>::TakeOver(std::move(keyed));
   words.setSize(n * EntryWords(TEntryLayout::Copies));
   words.releaseSpare();
-  return TEntryArray(std::move(words), n, TEntryLayout::Copies);
+  return TEntryArray(std::move(words), TEntryLayout::Copies);
 }
 
 // Below this many texts a second thread costs more than it saves.

@@ -84,17 +84,16 @@ class TEntryRun {
 };
 
 // An array of entries in the narrowest layout that holds them all.
-// Invariant: every entry fits layout(); words_ holds size() entries of
+// Invariant: every entry fits layout(); words_ holds the entries,
 // EntryWords(layout()) words each.
 // Costs: reading O(1); push_back O(1) amortized, and O(size) once when an
 // entry needs the Full layout; Set O(1).
 class TEntryArray {
  public:
   explicit TEntryArray(TEntryLayout layout = TEntryLayout::Copies) : layout_(layout) {}
-  // Takes over `words`, which hold `size` entries written in `layout`.
-  TEntryArray(TBigArray<std::uint32_t>&& words, std::size_t size, TEntryLayout layout)
-      : words_(std::move(words)), size_(size), layout_(layout) {
-    words_.setSize(size * EntryWords(layout));
+  // Takes over `words`, entries written in `layout`.
+  TEntryArray(TBigArray<std::uint32_t>&& words, TEntryLayout layout) : words_(std::move(words)), layout_(layout) {
+    assert(words_.size() % EntryWords(layout) == 0);
   }
   // The entries in the narrowest layout.
   static TEntryArray From(std::span<const TWordEntry> entries) {
@@ -110,28 +109,36 @@ class TEntryArray {
   }
 
   TEntryLayout layout() const { return layout_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return words_.size() / EntryWords(layout_); }
+  bool empty() const { return words_.empty(); }
   TWordEntry operator[](std::size_t i) const { return Run(i, 1)[0]; }
   TEntryRun Run(std::size_t from, std::size_t size, bool oneCopyEach = false) const {
-    assert(from + size <= size_);
+    assert(from + size <= this->size());
     return {words_.data() + from * EntryWords(layout_), size, layout_, oneCopyEach};
   }
-  TEntryRun Run() const { return Run(0, size_); }
+  TEntryRun Run() const { return Run(0, size()); }
 
   // Room for n entries in any layout: only address space until written.
   void reserve(std::size_t n) { words_.reserve(n * 3); }
   // New entries are zero.
-  void resize(std::size_t n) {
-    words_.resize(n * EntryWords(layout_));
-    size_ = n;
-  }
+  void resize(std::size_t n) { words_.resize(n * EntryWords(layout_)); }
   // Expects: i < size(); e fits layout().
   void Set(std::size_t i, const TWordEntry& e) {
-    assert(i < size_ && Fits(layout_, e));
-    std::uint32_t* const p = words_.data() + i * EntryWords(layout_);
+    assert(i < size() && Fits(layout_, e));
+    write(words_.data() + i * EntryWords(layout_), layout_, e);
+  }
+  void push_back(const TWordEntry& e) {
+    if (!Fits(layout_, e)) widen();
+    const std::size_t i = size();
+    words_.reserveMore(EntryWords(layout_));
+    words_.setSize(words_.size() + EntryWords(layout_));
+    Set(i, e);
+  }
+
+ private:
+  static void write(std::uint32_t* p, TEntryLayout layout, const TWordEntry& e) {
     p[0] = e.text;
-    switch (layout_) {
+    switch (layout) {
       case TEntryLayout::Copies: p[1] = e.copies; break;
       case TEntryLayout::Numbers: p[1] = e.number; break;
       case TEntryLayout::Full:
@@ -140,30 +147,16 @@ class TEntryArray {
         break;
     }
   }
-  void push_back(const TWordEntry& e) {
-    if (!Fits(layout_, e)) widen();
-    words_.reserveMore(EntryWords(layout_));
-    words_.setSize(words_.size() + EntryWords(layout_));
-    Set(size_++, e);
-  }
-
- private:
   // To the Full layout, which holds any entry; from the back, in place.
   void widen() {
-    words_.reserve(std::max(words_.capacity(), size_ * 3));
-    for (std::size_t i = size_; i-- > 0;) {
-      const TWordEntry e = (*this)[i];
-      std::uint32_t* const p = words_.data() + i * 3;
-      p[0] = e.text;
-      p[1] = e.copies;
-      p[2] = e.number;
-    }
+    const std::size_t n = size();
+    words_.reserve(std::max(words_.capacity(), n * 3));
+    for (std::size_t i = n; i-- > 0;) write(words_.data() + i * 3, TEntryLayout::Full, (*this)[i]);
     layout_ = TEntryLayout::Full;
-    words_.setSize(size_ * 3);
+    words_.setSize(n * 3);
   }
 
   TBigArray<std::uint32_t> words_;
-  std::size_t size_ = 0;
   TEntryLayout layout_;
 };
 
