@@ -4,7 +4,6 @@
 #include <cassert>
 #include <climits>
 #include <optional>
-#include <ranges>
 #include <stdexcept>
 
 #include "collation.h"
@@ -101,11 +100,15 @@ class TWordList::Tree {
       }
       itemsBefore += items(n.left);
       chunksBefore += chunks(n.left);
-      // The first entry not before text.
-      const std::size_t low = *std::ranges::partition_point(std::views::iota(std::size_t{0}, entries.size()),
-                                                            [&](std::size_t e) {
-                                                              return CompareItems(pool_, entries[e].Item(), text) < 0;
-                                                            });
+      std::size_t low = 0, high = entries.size();  // the first entry not before text
+      while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (CompareItems(pool_, entries[mid].Item(), text) < 0) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
       for (std::size_t e = 0; e < low; ++e) itemsBefore += entries[e].copies;
       found = low < entries.size() && entries[low].Item() == text;
       return {t, chunksBefore, low, itemsBefore};
