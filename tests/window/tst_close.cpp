@@ -18,7 +18,16 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-// The top-level window whose title is `title`, or 0.
+bool viewable(xcb_connection_t* connection, xcb_window_t window) {
+  std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+      &std::free);
+  return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The shown top-level window whose title is `title`, or 0.  Shown only: Qt's
+// client leader, a window never mapped, carries the program's name too, and
+// it is made before the main window has its title.
 xcb_window_t findWindow(xcb_connection_t* connection, const char* title) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
@@ -33,7 +42,8 @@ xcb_window_t findWindow(xcb_connection_t* connection, const char* title) {
     if (!name) continue;
     const int length = xcb_get_property_value_length(name.get());
     if (length == static_cast<int>(std::strlen(title)) &&
-        std::memcmp(xcb_get_property_value(name.get()), title, length) == 0)
+        std::memcmp(xcb_get_property_value(name.get()), title, length) == 0 &&
+        viewable(connection, children[i]))
       return children[i];
   }
   return 0;
