@@ -3,7 +3,9 @@
 // one byte at a time.  The words must be the same however the file is cut,
 // and must follow the line rules of a plain model; the words and their marks
 // must be the same with lines taken 64 bytes at a time and one by one, and
-// when two filters take the blocks in turn.
+// when two filters take the blocks in turn.  A hashing filter hashes each
+// word as the text pool does and lists it in its part, or apart when
+// malformed, the same eight words at a time as one by one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 
 #include "check.h"
 #include "line_filter.h"
+#include "text_pool.h"
+#include "text_repair.h"
 
 namespace {
 
@@ -94,6 +98,46 @@ std::vector<std::pair<std::string, bool>> FilterInTurns(std::string_view data, c
   return words;
 }
 
+// A hashing filter fed the blocks: per block, the words' hashes, then their
+// lists (part 0, part 1, the malformed) in their order.
+std::vector<std::uint64_t> HashedInBlocks(std::string_view data, const std::vector<std::size_t>& blocks) {
+  std::vector<std::uint64_t> got;
+  TLineFilter filter(/*hashing=*/true);
+  const auto take = [&] {
+    for (std::size_t i = 0; i < filter.WordCount(); ++i) {
+      const std::uint64_t hash = filter.WordHash(i);
+      FUZZ_CHECK(hash == contaparole::TTextPool::HashText(filter.Word(i), false), "a word's hash is the pool's");
+      got.push_back(hash);
+    }
+    for (const unsigned part : {0u, 1u}) {
+      for (std::size_t k = 0; k < filter.PartCount(part); ++k) {
+        const std::uint32_t i = filter.PartWords(part)[k];
+        FUZZ_CHECK(contaparole::TTextPool::PartOf(filter.WordHash(i)) == part &&
+                       contaparole::IsWellFormedUtf8(filter.Word(i)),
+                   "a part lists its own well-formed words");
+        got.push_back(i);
+      }
+      got.push_back(UINT64_MAX);
+    }
+    for (std::size_t k = 0; k < filter.MalformedCount(); ++k) {
+      FUZZ_CHECK(!contaparole::IsWellFormedUtf8(filter.Word(filter.MalformedWords()[k])), "only malformed apart");
+      got.push_back(filter.MalformedWords()[k]);
+    }
+    FUZZ_CHECK(filter.PartCount(0) + filter.PartCount(1) + filter.MalformedCount() == filter.WordCount(),
+               "every word listed");
+  };
+  std::size_t at = 0;
+  for (std::size_t k = 0; at < data.size(); ++k) {
+    const std::size_t size = std::min(blocks[k % blocks.size()], data.size() - at);
+    filter.FeedBlock(data.data() + at, size);
+    take();
+    at += size;
+  }
+  filter.FinishBlock();
+  take();
+  return got;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -120,6 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Words narrow = FilterInBlocks(data, blocks, &narrowMarks);
     TLineFilter::SetWideLines(true);
     FUZZ_CHECK(narrow == whole && narrowMarks == marks, "lines 64 bytes at a time differ from one by one");
+  }
+  const auto hashed = HashedInBlocks(data, blocks);
+  if (TLineFilter::WideLines()) {
+    TLineFilter::SetWideLines(false);
+    const auto narrowHashed = HashedInBlocks(data, blocks);
+    TLineFilter::SetWideLines(true);
+    FUZZ_CHECK(narrowHashed == hashed, "hashing eight words at a time differs from one by one");
   }
   return 0;
 }

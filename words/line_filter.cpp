@@ -38,6 +38,7 @@ bool CpuHasWideLines() {
 #if defined(CONTAPAROLE_WIDE_LINES)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
          __builtin_cpu_supports("popcnt");
 #else
@@ -56,13 +57,20 @@ void TLineFilter::SetWideLines(bool on) {
 }
 
 #if defined(CONTAPAROLE_WIDE_LINES)
-#define CONTAPAROLE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+#define CONTAPAROLE_WIDE_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
 
 namespace {
 
 // A bit for each of the 64 bytes that is `byte`.
 CONTAPAROLE_WIDE_TARGET inline std::uint64_t same(__m512i v, int byte) {
   return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
+}
+
+// The low `count` bytes of each lane set, count <= 8 (a shift by 64 gives 0).
+CONTAPAROLE_WIDE_TARGET inline __m512i lowBytes(__m512i count) {
+  const __m512i bitsOff = _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_slli_epi64(count, 3));
+  return _mm512_srlv_epi64(_mm512_set1_epi64(-1), bitsOff);
 }
 
 }  // namespace
@@ -114,10 +122,94 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
   w = lineOut;
   return lineIn;
 }
+
+// GCC 12's AVX-512 intrinsics pass an undefined vector where every lane is
+// written, which it then warns of (GCC bug 105593).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+// hashWords for eight words at a time, as long as eight are left: the same
+// hashes, checks and lists.  A group with a word longer than 16 bytes goes
+// word by word.  Returns the first word not done.
+CONTAPAROLE_WIDE_TARGET
+std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
+  std::uint32_t* const byPart = byPart_.data();
+  std::uint64_t* const hashes = hashes_.data();
+  const char* const text = buffer_.data();
+  const std::uint64_t* const ends = ends_.get();
+  const std::size_t words = words_;
+  const __m512i endMask = _mm512_set1_epi64(static_cast<long long>(kEndMask));
+  const __m512i eight = _mm512_set1_epi64(8);
+  const __m512i mul = _mm512_set1_epi64(static_cast<long long>(kTextHashMul));
+  const __m512i finish = _mm512_set1_epi64(static_cast<long long>(kTextHashFinishMul));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  constexpr std::uint64_t kFirstBytes = 0x0101010101010101ull, kLastBytes = 0x8080808080808080ull;
+  std::uint64_t begin = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= words; i += 8) {
+    const __m512i end = _mm512_and_si512(_mm512_loadu_si512(ends + i), endMask);
+    const __m512i start = _mm512_alignr_epi64(end, _mm512_set1_epi64(static_cast<long long>(begin)), 7);
+    const __m512i n = _mm512_sub_epi64(end, start);
+    const std::size_t next = ends[i + 7] & kEndMask;
+    if (_mm512_cmpgt_epu64_mask(n, _mm512_set1_epi64(16)) != 0) {
+      hashWords(i, i + 8, front, back);
+      begin = next;
+      continue;
+    }
+    // The two loads of each word, zero past its end.
+    const __m512i firstBytes = _mm512_min_epu64(n, eight);
+    const __m512i v0 = _mm512_and_si512(_mm512_i64gather_epi64(start, text, 1), lowBytes(firstBytes));
+    const __m512i v1 = _mm512_and_si512(_mm512_i64gather_epi64(_mm512_add_epi64(start, eight), text, 1),
+                                        lowBytes(_mm512_sub_epi64(n, firstBytes)));
+    // ShortTextHash.
+    const __m512i h = _mm512_mullo_epi64(_mm512_xor_si512(v0, n), mul);
+    const __m512i both = _mm512_mullo_epi64(_mm512_xor_si512(_mm512_rol_epi64(h, 27), v1), mul);
+    __m512i hash = _mm512_mask_blend_epi64(_mm512_cmpgt_epu64_mask(n, eight), h, both);
+    hash = _mm512_xor_si512(hash, _mm512_srli_epi64(hash, 31));
+    hash = _mm512_mullo_epi64(hash, finish);
+    hash = _mm512_xor_si512(hash, _mm512_srli_epi64(hash, 32));
+    _mm512_storeu_si512(hashes + i, hash);
+    // shortKeptBytesWellFormed on the eight words at once: a bit per byte,
+    // byte j of word k at bit 8k + j of the first bytes (j < 8) or of the
+    // second; each 0xC3 is followed by a byte >= 0x80 that is not 0xC3, and
+    // each such byte follows a 0xC3, within the word.
+    const std::uint64_t c3First = _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xC3)));
+    const std::uint64_t c3Second = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8(static_cast<char>(0xC3)));
+    const std::uint64_t highFirst = _mm512_movepi8_mask(v0), highSecond = _mm512_movepi8_mask(v1);
+    const std::uint64_t wrongFirst = ((c3First << 1) & ~kFirstBytes) ^ (highFirst & ~c3First);
+    const std::uint64_t wrongSecond =
+        (((c3Second << 1) & ~kFirstBytes) | ((c3First >> 7) & kFirstBytes)) ^ (highSecond & ~c3Second);
+    const std::uint64_t wrong = wrongFirst | wrongSecond | (c3Second & kLastBytes);  // 0xC3 as 16th byte
+    const __mmask8 bad = _mm512_test_epi64_mask(_mm512_movm_epi8(wrong), _mm512_movm_epi8(wrong));
+    // The lists: part 0 forward, part 1 backward, the malformed in order.
+    const __mmask8 inOne = _mm512_movepi64_mask(hash) & static_cast<__mmask8>(~bad);
+    const __mmask8 inZero = static_cast<__mmask8>(~bad & ~inOne);
+    const __m256i ids = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), lanes);
+    const auto zeros = static_cast<unsigned>(__builtin_popcount(inZero));
+    const auto onesCount = static_cast<unsigned>(__builtin_popcount(inOne));
+    _mm256_mask_storeu_epi32(byPart + front, static_cast<__mmask8>((1u << zeros) - 1),
+                             _mm256_maskz_compress_epi32(inZero, ids));
+    front += zeros;
+    const __m256i reversed = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(onesCount) - 1), lanes);
+    back -= onesCount;
+    _mm256_mask_storeu_epi32(byPart + back, static_cast<__mmask8>((1u << onesCount) - 1),
+                             _mm256_permutexvar_epi32(reversed, _mm256_maskz_compress_epi32(inOne, ids)));
+    for (unsigned b = bad; b != 0; b &= b - 1) [[unlikely]]
+      malformed_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(__builtin_ctz(b))));
+    begin = next;
+  }
+  return i;
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #else
 const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsigned char*, std::size_t&) {
   return p;
 }
+std::size_t TLineFilter::wideHashes(std::size_t&, std::size_t&) { return 0; }
 #endif
 
 TLineFilter::TLineFilter(bool hashing) : hashing_(hashing) {
@@ -131,7 +223,8 @@ TLineFilter::TLineFilter(bool hashing) : hashing_(hashing) {
 // The words of the last block have been handed on: the open line moves to
 // the front of the buffer.
 void TLineFilter::dropHandedWords() {
-  partOne_ = malformed_ = 0;  // the part lists go with the words
+  partOne_ = 0;  // the part lists go with the words
+  malformed_.clear();
   if (words_ == 0) return;
   std::memmove(buffer_.data(), buffer_.data() + lineBegin_, lineEnd_ - lineBegin_);
   lineEnd_ -= lineBegin_;
@@ -170,40 +263,40 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 #endif
 }
 
-// Most words are at most 16 bytes: those are hashed from two loads, without
-// a branch on their length (it would be mispredicted often, as lengths vary
-// from word to word), and checked in one go.
-void TLineFilter::hashWords() {
-  if (!hashing_) return;
-  if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
-  if (byPart_.size() < words_) byPart_.resize(std::max(words_, 2 * byPart_.size()));
-  std::size_t front = 0, back = words_, malformed = 0;
+// The hash of the word of n bytes at p, with 16 readable, and whether its
+// kept bytes are malformed.  Most words are at most 16 bytes: those are
+// hashed from two loads, without a branch on their length (it would be
+// mispredicted often, as lengths vary from word to word), and checked in one
+// go.
+[[gnu::always_inline]] inline std::uint64_t TLineFilter::hashOf(const char* p, std::size_t n, bool high,
+                                                                bool& bad) {
+  if (n > 16) {
+    bad = high && !keptBytesWellFormed({p, n});
+    return HashText({p, n}, true);
+  }
+  std::uint64_t v0, v1;
+  std::memcpy(&v0, p, 8);
+  std::memcpy(&v1, p + 8, 8);
+  v0 &= kLowBytes[std::min<std::size_t>(n, 8)];
+  v1 &= kLowBytes[std::max<std::size_t>(n, 8) - 8];
+  bad = high && !shortKeptBytesWellFormed(p, n);
+  return ShortTextHash(v0, v1, n);
+}
+
+// Hashes words i to `to` and lists each in its part (front: part 0 forward,
+// back: part 1 backward) or as malformed.
+[[gnu::always_inline]] inline void TLineFilter::hashWords(std::size_t i, std::size_t to, std::size_t& front,
+                                                          std::size_t& back) {
   std::uint32_t* const byPart = byPart_.data();
   std::uint64_t* const hashes = hashes_.data();
   const char* const text = buffer_.data();
   const std::uint64_t* const ends = ends_.get();
-  const std::size_t words = words_;  // in a register: the stores below might alias it
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < words; ++i) {
+  std::size_t begin = i == 0 ? 0 : ends[i - 1] & kEndMask;
+  for (; i < to; ++i) {
     const std::uint64_t end = ends[i];
-    const std::size_t n = (end & kEndMask) - begin;
-    const char* const p = text + begin;
-    begin = end & kEndMask;
-    std::uint64_t hash;
     bool bad;
-    const bool high = (end & kHighFlag) != 0;
-    if (n <= 16) {
-      std::uint64_t v0, v1;
-      std::memcpy(&v0, p, 8);  // the buffer has room past its last word
-      std::memcpy(&v1, p + 8, 8);
-      v0 &= kLowBytes[std::min<std::size_t>(n, 8)];
-      v1 &= kLowBytes[std::max<std::size_t>(n, 8) - 8];
-      hash = ShortTextHash(v0, v1, n);
-      bad = high && !shortKeptBytesWellFormed(p, n);
-    } else {
-      hash = HashText({p, n}, true);
-      bad = high && !keptBytesWellFormed({p, n});
-    }
+    const std::uint64_t hash = hashOf(text + begin, (end & kEndMask) - begin, (end & kHighFlag) != 0, bad);
+    begin = end & kEndMask;
     hashes[i] = hash;
     // Both places written, one kept: no branch on the hash's bit.
     const std::size_t good = bad ? 0 : 1;
@@ -212,18 +305,21 @@ void TLineFilter::hashWords() {
     byPart[back - 1] = static_cast<std::uint32_t>(i);
     front += good - one;
     back -= one;
-    malformed += 1 - good;
+    if (bad) [[unlikely]]
+      malformed_.push_back(static_cast<std::uint32_t>(i));
   }
+}
+
+void TLineFilter::hashWords() {
+  if (!hashing_) return;
+  if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
+  if (byPart_.size() < words_) byPart_.resize(std::max(words_, 2 * byPart_.size()));
+  malformed_.clear();
+  std::size_t front = 0, back = words_;
+  hashWords(WideLines() ? wideHashes(front, back) : 0, words_, front, back);
   partOne_ = words_ - back;
-  malformed_ = malformed;
-  // The malformed go between the parts, found again in a second pass
-  // (they are rare).
-  for (std::size_t i = 0; i < words_ && malformed > 0; ++i) {
-    if (IsMalformed(i)) {
-      byPart[front++] = static_cast<std::uint32_t>(i);
-      --malformed;
-    }
-  }
+  // The malformed go between the parts.
+  std::copy(malformed_.begin(), malformed_.end(), byPart_.data() + front);
 }
 
 void TLineFilter::emit(std::size_t end) {
@@ -348,6 +444,7 @@ void TLineFilter::Reserve(std::size_t blockSize) {
   if (hashing_) {
     hashes_.reserve(2 * blockSize);
     byPart_.reserve(2 * blockSize);
+    malformed_.reserve(2 * blockSize);
   }
 }
 

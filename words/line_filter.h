@@ -26,7 +26,8 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 //
 // Where the CPU has AVX-512 VBMI2, a block is taken 64 bytes at a time for
 // as long as its bytes hold no lone CR and no byte 26: one compress keeps the
-// valid bytes and the LFs give the word ends.  Elsewhere a block is split at
+// valid bytes and the LFs give the word ends; a hashing filter then hashes
+// and checks its words eight at a time.  Elsewhere a block is split at
 // its LFs with memchr; runs of a-z are copied 16 bytes at a time (SSE2), the
 // other bytes through a byte table without a branch per byte, and only a
 // line that holds a CR or byte 26 goes through the byte-by-byte rules.  The
@@ -66,9 +67,9 @@ class TLineFilter {
   const std::uint32_t* PartWords(unsigned part) const {
     return part == 0 ? byPart_.data() : byPart_.data() + words_ - partOne_;
   }
-  std::size_t PartCount(unsigned part) const { return part == 0 ? words_ - partOne_ - malformed_ : partOne_; }
+  std::size_t PartCount(unsigned part) const { return part == 0 ? words_ - partOne_ - malformed_.size() : partOne_; }
   const std::uint32_t* MalformedWords() const { return byPart_.data() + PartCount(0); }
-  std::size_t MalformedCount() const { return malformed_; }
+  std::size_t MalformedCount() const { return malformed_.size(); }
 
   // Calls onWord(std::string_view) for every line completed inside the block.
   template <class OnWord>
@@ -106,8 +107,9 @@ class TLineFilter {
   // handed on.  Costs: O(length of the open line).
   void ContinueFrom(const TLineFilter& previous);
 
-  // Whether whole lines are filtered 64 bytes at a time (AVX-512 with VBMI2,
-  // where the CPU has it).  Tests turn it off to compare both ways.
+  // Whether whole lines are filtered 64 bytes at a time, and words hashed
+  // eight at a time (AVX-512 with VBMI2, where the CPU has it).  Tests turn
+  // it off to compare both ways.
   static bool WideLines();
   static void SetWideLines(bool on);
 
@@ -151,6 +153,9 @@ class TLineFilter {
     endsRoom_ = n;
   }
   void hashWords();
+  static std::uint64_t hashOf(const char* p, std::size_t n, bool high, bool& bad);
+  void hashWords(std::size_t i, std::size_t to, std::size_t& front, std::size_t& back);
+  std::size_t wideHashes(std::size_t& front, std::size_t& back);
   const unsigned char* wideLines(const unsigned char* p, const unsigned char* end, std::size_t& w);
   void emit(std::size_t end);
   const unsigned char* slowLine(const unsigned char* p, const unsigned char* stop,
@@ -166,7 +171,8 @@ class TLineFilter {
   std::vector<std::uint64_t> hashes_;  // per word, when hashing
   // When hashing, per word: part 0, then the malformed, then part 1 backwards.
   std::vector<std::uint32_t> byPart_;
-  std::size_t partOne_ = 0, malformed_ = 0;
+  std::size_t partOne_ = 0;
+  std::vector<std::uint32_t> malformed_;  // the malformed words, in order
   std::size_t words_ = 0;
   std::size_t lineBegin_ = 0;         // where the open line starts
   std::size_t lineEnd_ = 0;           // where its kept bytes end

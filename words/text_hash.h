@@ -9,10 +9,11 @@
 namespace contaparole {
 
 inline constexpr std::uint64_t kTextHashMul = 0x9E3779B97F4A7C15ull;
+inline constexpr std::uint64_t kTextHashFinishMul = 0xD6E8FEB86659FD93ull;
 
 inline std::uint64_t FinishTextHash(std::uint64_t h) {
   h ^= h >> 31;
-  h *= 0xD6E8FEB86659FD93ull;
+  h *= kTextHashFinishMul;
   return h ^ h >> 32;
 }
 

@@ -180,44 +180,118 @@ TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
 
 // Every word of up to 10 bytes made of a letter, 0xC3 and two second bytes
 // (so that 0xC3 falls on each side of an 8-byte boundary too), and some of
-// up to 18 (past the 16 that a hashing filter checks at once): the filter's
-// quick checks of its kept bytes say malformed exactly where the full UTF-8
-// check does, and a hashing filter lists exactly those words apart.
+// up to 18 (past the 16 that a hashing filter checks at once), in a shuffled
+// order so that words of every length lie side by side: the filter's quick
+// checks of its kept bytes say malformed exactly where the full UTF-8 check
+// does, and a hashing filter lists exactly those words apart.
 TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
   const char alphabet[] = {'a', '\xC3', '\xA0', '\xB9'};
-  std::string file;
   std::vector<std::string> words;
-  for (std::size_t length = 1; length <= 18; ++length) {
+  for (std::size_t length = 0; length <= 18; ++length) {
     const std::size_t all = std::size_t{1} << (2 * length);
     const std::size_t step = length <= 8 ? 1 : length <= 10 ? 7 : (all >> 15) | 1;
     for (std::size_t n = 0; n < all; n += step) {
       std::string word;
       for (std::size_t k = 0, m = n; k < length; ++k, m >>= 2) word += alphabet[m & 3];
       words.push_back(word);
-      file += word + "\n";
     }
   }
-  for (const bool hashing : {false, true}) {
-    TLineFilter filter(hashing);
-    filter.FeedBlock(file.data(), file.size());
-    ASSERT_EQ(filter.WordCount(), words.size());
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < words.size(); ++i)
-      wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
-    EXPECT_EQ(wrong, 0u);
-    if (!hashing) continue;
-    // Every word listed once: in its part when well-formed, apart when not.
-    std::vector<int> placed(words.size(), 0), malformed(words.size(), 0);
-    for (const unsigned part : {0u, 1u})
-      for (std::size_t k = 0; k < filter.PartCount(part); ++k) ++placed[filter.PartWords(part)[k]];
-    for (std::size_t k = 0; k < filter.MalformedCount(); ++k) ++malformed[filter.MalformedWords()[k]];
-    std::size_t misplaced = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      const bool good = IsWellFormedUtf8(words[i]);
-      misplaced += placed[i] != (good ? 1 : 0) || malformed[i] != (good ? 0 : 1);
+  std::mt19937 rng(5);
+  std::shuffle(words.begin(), words.end(), rng);
+  std::string file;
+  for (const std::string& word : words) file += word + "\n";
+  // Wide (where the CPU has it) and narrow: the same words, hashes and lists,
+  // in the same order, as the ids that a load hands out follow that order.
+  std::vector<std::vector<std::uint64_t>> listsBothWays;
+  const bool wideToo = TLineFilter::WideLines();
+  for (const bool wide : {false, true}) {
+    if (wide && !wideToo) continue;
+    TLineFilter::SetWideLines(wide);
+    for (const bool hashing : {false, true}) {
+      TLineFilter filter(hashing);
+      filter.FeedBlock(file.data(), file.size());
+      ASSERT_EQ(filter.WordCount(), words.size());
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < words.size(); ++i)
+        wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
+      EXPECT_EQ(wrong, 0u) << "wide " << wide;
+      if (!hashing) continue;
+      // Every word listed once: in its part when well-formed, apart when not.
+      std::vector<int> placed(words.size(), 0), malformed(words.size(), 0);
+      std::vector<std::uint64_t> lists;
+      for (const unsigned part : {0u, 1u}) {
+        for (std::size_t k = 0; k < filter.PartCount(part); ++k) {
+          const std::uint32_t i = filter.PartWords(part)[k];
+          ++placed[i];
+          lists.push_back(i);
+          wrong += filter.WordHash(i) != TTextPool::HashText(words[i], false) ||
+                   TTextPool::PartOf(filter.WordHash(i)) != part;
+        }
+        lists.push_back(UINT64_MAX);
+      }
+      for (std::size_t k = 0; k < filter.MalformedCount(); ++k) {
+        ++malformed[filter.MalformedWords()[k]];
+        lists.push_back(filter.MalformedWords()[k]);
+      }
+      EXPECT_EQ(wrong, 0u) << "wrong hashes or parts, wide " << wide;
+      std::size_t misplaced = 0;
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        const bool good = IsWellFormedUtf8(words[i]);
+        misplaced += placed[i] != (good ? 1 : 0) || malformed[i] != (good ? 0 : 1);
+      }
+      EXPECT_EQ(misplaced, 0u) << "wide " << wide;
+      listsBothWays.push_back(std::move(lists));
     }
-    EXPECT_EQ(misplaced, 0u);
   }
+  TLineFilter::SetWideLines(wideToo);
+  if (listsBothWays.size() == 2) {
+    EXPECT_TRUE(listsBothWays[0] == listsBothWays[1]) << "wide and narrow lists differ";
+  }
+}
+
+// What a hashing filter hands on for `file` fed in one block: each word's
+// hash, then its lists (part 0, part 1, the malformed) in their order.
+std::vector<std::uint64_t> hashedLists(const std::string& file) {
+  TLineFilter filter(/*hashing=*/true);
+  filter.FeedBlock(file.data(), file.size());
+  std::vector<std::uint64_t> got;
+  for (std::size_t i = 0; i < filter.WordCount(); ++i) got.push_back(filter.WordHash(i));
+  for (const unsigned part : {0u, 1u}) {
+    got.push_back(UINT64_MAX);
+    got.insert(got.end(), filter.PartWords(part), filter.PartWords(part) + filter.PartCount(part));
+  }
+  got.push_back(UINT64_MAX);
+  got.insert(got.end(), filter.MalformedWords(), filter.MalformedWords() + filter.MalformedCount());
+  return got;
+}
+
+// Mostly well-formed words of 0 to about 30 bytes side by side, so that most
+// groups of eight have several words in each part and some have a word too
+// long to go eight at a time; and, first, words that are well-formed or
+// malformed by a 0xC3 at a place where a check eight words at a time could
+// miss it: the 8th byte, the 16th.
+TEST(LineFilterTest, HashesEightWordsAtATimeAsOneByOne) {
+  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 VBMI2";
+  const std::vector<std::string> pieces = {"\xC3\xA0", "\xC3\xA8", "\xC3\xB9", "\xC3", "\xA9"};
+  // First, one group of eight of at most 16 bytes each.
+  std::string file;
+  for (const std::size_t before : {7, 8, 14, 15}) file += std::string(before, 'a') + "\xC3\n";
+  for (const std::size_t before : {6, 7, 8, 14}) file += std::string(before, 'a') + "\xC3\xA0\n";
+  std::mt19937 rng(23);
+  for (int i = 0; i < 20000; ++i) {
+    std::string word;
+    const std::size_t length = rng() % 4 == 0 ? rng() % 30 : rng() % 12;
+    while (word.size() < length) {
+      const std::size_t piece = rng() % 200;
+      word += piece < pieces.size() ? pieces[piece] : std::string(1, static_cast<char>('a' + piece % 26));
+    }
+    file += word + "\n";
+  }
+  const auto wide = hashedLists(file);
+  TLineFilter::SetWideLines(false);
+  const auto narrow = hashedLists(file);
+  TLineFilter::SetWideLines(true);
+  EXPECT_TRUE(wide == narrow);
 }
 
 // The words and marks of `bytes` fed in blocks of `block` bytes.
