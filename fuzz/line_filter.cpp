@@ -5,7 +5,8 @@
 // must be the same with lines taken 64 bytes at a time and one by one, and
 // when two filters take the blocks in turn.  A hashing filter hashes each
 // word as the text pool does and lists it in its part, or apart when
-// malformed, the same eight words at a time as one by one.
+// malformed, the same eight words at a time as one by one, and two filters
+// in turn as one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -73,13 +74,46 @@ Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& bloc
   return words;
 }
 
-// The same blocks fed to two filters in turn, each going on from the other
-// (as a reader thread does); the words with their marks of bytes >= 0x80.
-std::vector<std::pair<std::string, bool>> FilterInTurns(std::string_view data, const std::vector<std::size_t>& blocks) {
+// What a hashing filter hands on for its last block, appended to `got`: the
+// words' hashes, then their lists (part 0, part 1, the malformed).  Each word
+// is hashed as the pool hashes it and listed once: in the part its hash
+// names when well-formed, apart when not; in word order, part 1 backwards.
+void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
+  for (std::size_t i = 0; i < filter.WordCount(); ++i) {
+    const std::uint64_t hash = filter.WordHash(i);
+    FUZZ_CHECK(hash == contaparole::TTextPool::HashText(filter.Word(i), false), "a word's hash is the pool's");
+    got.push_back(hash);
+  }
+  std::vector<int> listed(filter.WordCount(), 0);
+  const auto list = [&](const std::uint32_t* words, std::size_t count, int kind) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t i = words[k];
+      FUZZ_CHECK(i < filter.WordCount() && listed[i]++ == 0, "a word is listed once");
+      const bool good = contaparole::IsWellFormedUtf8(filter.Word(i));
+      FUZZ_CHECK(kind == 2 ? !good : good && contaparole::TTextPool::PartOf(filter.WordHash(i)) == static_cast<unsigned>(kind),
+                 "a word is listed in its part, or apart when malformed");
+      FUZZ_CHECK(k == 0 || (kind == 1 ? words[k - 1] > i : words[k - 1] < i), "the lists keep the word order");
+      got.push_back(i);
+    }
+    got.push_back(UINT64_MAX);
+  };
+  list(filter.PartWords(0), filter.PartCount(0), 0);
+  list(filter.PartWords(1), filter.PartCount(1), 1);
+  list(filter.MalformedWords(), filter.MalformedCount(), 2);
+  FUZZ_CHECK(std::count(listed.begin(), listed.end(), 1) == static_cast<std::ptrdiff_t>(filter.WordCount()),
+             "every word is listed");
+}
+
+// The same blocks fed to two hashing filters in turn, each going on from the
+// other (as a reader thread does); the words with their marks of bytes >=
+// 0x80, and in `hashed` what AppendHashed tells of each block.
+std::vector<std::pair<std::string, bool>> FilterInTurns(std::string_view data, const std::vector<std::size_t>& blocks,
+                                                        std::vector<std::uint64_t>& hashed) {
   std::vector<std::pair<std::string, bool>> words;
-  TLineFilter filters[2];
+  TLineFilter filters[2] = {TLineFilter(/*hashing=*/true), TLineFilter(/*hashing=*/true)};
   const auto take = [&](const TLineFilter& f) {
     for (std::size_t i = 0; i < f.WordCount(); ++i) words.emplace_back(f.Word(i), f.HasHighBytes(i));
+    AppendHashed(f, hashed);
   };
   std::size_t at = 0;
   std::size_t k = 0;
@@ -98,43 +132,19 @@ std::vector<std::pair<std::string, bool>> FilterInTurns(std::string_view data, c
   return words;
 }
 
-// A hashing filter fed the blocks: per block, the words' hashes, then their
-// lists (part 0, part 1, the malformed) in their order.
+// A hashing filter fed the blocks: what AppendHashed tells of each block.
 std::vector<std::uint64_t> HashedInBlocks(std::string_view data, const std::vector<std::size_t>& blocks) {
   std::vector<std::uint64_t> got;
   TLineFilter filter(/*hashing=*/true);
-  const auto take = [&] {
-    for (std::size_t i = 0; i < filter.WordCount(); ++i) {
-      const std::uint64_t hash = filter.WordHash(i);
-      FUZZ_CHECK(hash == contaparole::TTextPool::HashText(filter.Word(i), false), "a word's hash is the pool's");
-      got.push_back(hash);
-    }
-    for (const unsigned part : {0u, 1u}) {
-      for (std::size_t k = 0; k < filter.PartCount(part); ++k) {
-        const std::uint32_t i = filter.PartWords(part)[k];
-        FUZZ_CHECK(contaparole::TTextPool::PartOf(filter.WordHash(i)) == part &&
-                       contaparole::IsWellFormedUtf8(filter.Word(i)),
-                   "a part lists its own well-formed words");
-        got.push_back(i);
-      }
-      got.push_back(UINT64_MAX);
-    }
-    for (std::size_t k = 0; k < filter.MalformedCount(); ++k) {
-      FUZZ_CHECK(!contaparole::IsWellFormedUtf8(filter.Word(filter.MalformedWords()[k])), "only malformed apart");
-      got.push_back(filter.MalformedWords()[k]);
-    }
-    FUZZ_CHECK(filter.PartCount(0) + filter.PartCount(1) + filter.MalformedCount() == filter.WordCount(),
-               "every word listed");
-  };
   std::size_t at = 0;
   for (std::size_t k = 0; at < data.size(); ++k) {
     const std::size_t size = std::min(blocks[k % blocks.size()], data.size() - at);
     filter.FeedBlock(data.data() + at, size);
-    take();
+    AppendHashed(filter, got);
     at += size;
   }
   filter.FinishBlock();
-  take();
+  AppendHashed(filter, got);
   return got;
 }
 
@@ -153,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(whole == ModelWords(data), "words of the whole file differ from the line rules");
   std::vector<bool> marks;
   FUZZ_CHECK(FilterInBlocks(data, blocks, &marks) == whole, "words depend on how the file is cut");
-  const auto inTurns = FilterInTurns(data, blocks);
+  std::vector<std::uint64_t> hashedInTurns;
+  const auto inTurns = FilterInTurns(data, blocks, hashedInTurns);
   bool same = inTurns.size() == whole.size();
   for (std::size_t i = 0; same && i < whole.size(); ++i)
     same = inTurns[i].first == whole[i] && inTurns[i].second == marks[i];
@@ -166,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FUZZ_CHECK(narrow == whole && narrowMarks == marks, "lines 64 bytes at a time differ from one by one");
   }
   const auto hashed = HashedInBlocks(data, blocks);
+  FUZZ_CHECK(hashedInTurns == hashed, "two hashing filters fed in turn differ from one");
   if (TLineFilter::WideLines()) {
     TLineFilter::SetWideLines(false);
     const auto narrowHashed = HashedInBlocks(data, blocks);

@@ -130,7 +130,7 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
-// hashWords for eight words at a time, as long as eight are left: the same
+// hashRange for eight words at a time, as long as eight are left: the same
 // hashes, checks and lists.  A group with a word longer than 16 bytes goes
 // word by word.  Returns the first word not done.
 CONTAPAROLE_WIDE_TARGET
@@ -145,7 +145,7 @@ std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
   const __m512i mul = _mm512_set1_epi64(static_cast<long long>(kTextHashMul));
   const __m512i finish = _mm512_set1_epi64(static_cast<long long>(kTextHashFinishMul));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  constexpr std::uint64_t kFirstBytes = 0x0101010101010101ull, kLastBytes = 0x8080808080808080ull;
+  constexpr std::uint64_t kLaneByte0 = 0x0101010101010101ull, kLaneByte7 = 0x8080808080808080ull;
   std::uint64_t begin = 0;
   std::size_t i = 0;
   for (; i + 8 <= words; i += 8) {
@@ -154,15 +154,15 @@ std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
     const __m512i n = _mm512_sub_epi64(end, start);
     const std::size_t next = ends[i + 7] & kEndMask;
     if (_mm512_cmpgt_epu64_mask(n, _mm512_set1_epi64(16)) != 0) {
-      hashWords(i, i + 8, front, back);
+      hashRange(i, i + 8, front, back);
       begin = next;
       continue;
     }
     // The two loads of each word, zero past its end.
-    const __m512i firstBytes = _mm512_min_epu64(n, eight);
-    const __m512i v0 = _mm512_and_si512(_mm512_i64gather_epi64(start, text, 1), lowBytes(firstBytes));
+    const __m512i lowCount = _mm512_min_epu64(n, eight);
+    const __m512i v0 = _mm512_and_si512(_mm512_i64gather_epi64(start, text, 1), lowBytes(lowCount));
     const __m512i v1 = _mm512_and_si512(_mm512_i64gather_epi64(_mm512_add_epi64(start, eight), text, 1),
-                                        lowBytes(_mm512_sub_epi64(n, firstBytes)));
+                                        lowBytes(_mm512_sub_epi64(n, lowCount)));
     // ShortTextHash.
     const __m512i h = _mm512_mullo_epi64(_mm512_xor_si512(v0, n), mul);
     const __m512i both = _mm512_mullo_epi64(_mm512_xor_si512(_mm512_rol_epi64(h, 27), v1), mul);
@@ -178,10 +178,10 @@ std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
     const std::uint64_t c3First = _mm512_cmpeq_epi8_mask(v0, _mm512_set1_epi8(static_cast<char>(0xC3)));
     const std::uint64_t c3Second = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8(static_cast<char>(0xC3)));
     const std::uint64_t highFirst = _mm512_movepi8_mask(v0), highSecond = _mm512_movepi8_mask(v1);
-    const std::uint64_t wrongFirst = ((c3First << 1) & ~kFirstBytes) ^ (highFirst & ~c3First);
+    const std::uint64_t wrongFirst = ((c3First << 1) & ~kLaneByte0) ^ (highFirst & ~c3First);
     const std::uint64_t wrongSecond =
-        (((c3Second << 1) & ~kFirstBytes) | ((c3First >> 7) & kFirstBytes)) ^ (highSecond & ~c3Second);
-    const std::uint64_t wrong = wrongFirst | wrongSecond | (c3Second & kLastBytes);  // 0xC3 as 16th byte
+        (((c3Second << 1) & ~kLaneByte0) | ((c3First >> 7) & kLaneByte0)) ^ (highSecond & ~c3Second);
+    const std::uint64_t wrong = wrongFirst | wrongSecond | (c3Second & kLaneByte7);  // 0xC3 as 16th byte
     const __mmask8 bad = _mm512_test_epi64_mask(_mm512_movm_epi8(wrong), _mm512_movm_epi8(wrong));
     // The lists: part 0 forward, part 1 backward, the malformed in order.
     const __mmask8 inOne = _mm512_movepi64_mask(hash) & static_cast<__mmask8>(~bad);
@@ -283,9 +283,9 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
   return ShortTextHash(v0, v1, n);
 }
 
-// Hashes words i to `to` and lists each in its part (front: part 0 forward,
-// back: part 1 backward) or as malformed.
-[[gnu::always_inline]] inline void TLineFilter::hashWords(std::size_t i, std::size_t to, std::size_t& front,
+// Hashes words i up to, not including, `to` and lists each in its part
+// (front: part 0 forward, back: part 1 backward) or as malformed.
+[[gnu::always_inline]] inline void TLineFilter::hashRange(std::size_t i, std::size_t to, std::size_t& front,
                                                           std::size_t& back) {
   std::uint32_t* const byPart = byPart_.data();
   std::uint64_t* const hashes = hashes_.data();
@@ -316,7 +316,7 @@ void TLineFilter::hashWords() {
   if (byPart_.size() < words_) byPart_.resize(std::max(words_, 2 * byPart_.size()));
   malformed_.clear();
   std::size_t front = 0, back = words_;
-  hashWords(WideLines() ? wideHashes(front, back) : 0, words_, front, back);
+  hashRange(WideLines() ? wideHashes(front, back) : 0, words_, front, back);
   partOne_ = words_ - back;
   // The malformed go between the parts.
   std::copy(malformed_.begin(), malformed_.end(), byPart_.data() + front);
@@ -440,17 +440,20 @@ void TLineFilter::Reserve(std::size_t blockSize) {
   if (buffer_.size() < kOpenLineRoom + blockSize + 64) buffer_.resize(kOpenLineRoom + blockSize + 64);
   roomForEnds(blockSize);
   // Address space only: the hashes take pages as words come, and growing
-  // (to twice the words at most) stays inside it.
+  // (to twice the words at most) stays inside it.  The malformed list holds
+  // at most a word per byte of a block: reserved here, it never allocates on
+  // the thread that filters.
   if (hashing_) {
     hashes_.reserve(2 * blockSize);
     byPart_.reserve(2 * blockSize);
-    malformed_.reserve(2 * blockSize);
+    malformed_.reserve(blockSize);
   }
 }
 
 void TLineFilter::StartAfterLineEnd() {
   roomForEnds(1);  // FinishBlock may end the open line next
-  words_ = 0;
+  words_ = partOne_ = 0;
+  malformed_.clear();
   lineBegin_ = lineEnd_ = 0;
   lineHigh_ = lineOpen_ = afterCr_ = ended_ = false;
 }
@@ -461,7 +464,8 @@ void TLineFilter::ContinueFrom(const TLineFilter& previous) {
   if (buffer_.size() < open + 64) buffer_.resize(open + 64);
   roomForEnds(1);  // FinishBlock may end the open line next
   if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
-  words_ = 0;
+  words_ = partOne_ = 0;
+  malformed_.clear();
   lineBegin_ = 0;
   lineEnd_ = open;
   lineHigh_ = previous.lineHigh_;

@@ -24,15 +24,15 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // counts; a terminator at the very end adds no empty line.  The first byte 26
 // ends the data.  Feed the blocks in order, then call Finish once.
 //
-// Where the CPU has AVX-512 VBMI2, a block is taken 64 bytes at a time for
-// as long as its bytes hold no lone CR and no byte 26: one compress keeps the
-// valid bytes and the LFs give the word ends; a hashing filter then hashes
-// and checks its words eight at a time.  Elsewhere a block is split at
-// its LFs with memchr; runs of a-z are copied 16 bytes at a time (SSE2), the
-// other bytes through a byte table without a branch per byte, and only a
-// line that holds a CR or byte 26 goes through the byte-by-byte rules.  The
-// words of a block lie one after the other in one buffer, so handing them on
-// costs no allocation.
+// Where the CPU has AVX-512 (F, BW, DQ, VL, VBMI2), a block is taken 64
+// bytes at a time for as long as its bytes hold no lone CR and no byte 26:
+// one compress keeps the valid bytes and the LFs give the word ends; a
+// hashing filter then hashes and checks its words eight at a time.
+// Elsewhere a block is split at its LFs with memchr; runs of a-z are copied
+// 16 bytes at a time (SSE2), the other bytes through a byte table without a
+// branch per byte, and only a line that holds a CR or byte 26 goes through
+// the byte-by-byte rules.  The words of a block lie one after the other in
+// one buffer, so handing them on costs no allocation.
 // Costs: O(bytes) per block; memory: the open line, the block's kept bytes
 // and 8 bytes per line end in the largest block fed.
 class TLineFilter {
@@ -108,8 +108,8 @@ class TLineFilter {
   void ContinueFrom(const TLineFilter& previous);
 
   // Whether whole lines are filtered 64 bytes at a time, and words hashed
-  // eight at a time (AVX-512 with VBMI2, where the CPU has it).  Tests turn
-  // it off to compare both ways.
+  // eight at a time (AVX-512 F, BW, DQ, VL and VBMI2, where the CPU has it).
+  // Tests turn it off to compare both ways.
   static bool WideLines();
   static void SetWideLines(bool on);
 
@@ -154,7 +154,7 @@ class TLineFilter {
   }
   void hashWords();
   static std::uint64_t hashOf(const char* p, std::size_t n, bool high, bool& bad);
-  void hashWords(std::size_t i, std::size_t to, std::size_t& front, std::size_t& back);
+  void hashRange(std::size_t i, std::size_t to, std::size_t& front, std::size_t& back);
   std::size_t wideHashes(std::size_t& front, std::size_t& back);
   const unsigned char* wideLines(const unsigned char* p, const unsigned char* end, std::size_t& w);
   void emit(std::size_t end);

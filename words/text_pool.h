@@ -59,8 +59,8 @@ class TTextPool {
   // text goes to its part, and the parts end where one has no room left.
   // Expects: well-formed texts, at most kGroup of them; with `padded`, 8
   // readable bytes after the end of each; `hashes`, when given, their
-  // HashText.  256 a group: on 100 million words of 75,000 distinct ones,
-  // 4 % faster than 128, and 512 no faster.
+  // HashText.  256 a group: larger groups hide more of the wait for memory,
+  // and 512 gains nothing over 256.
   static constexpr std::size_t kGroup = 256;
   void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false,
                   const std::uint64_t* hashes = nullptr);

@@ -178,6 +178,17 @@ TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
   }
 }
 
+// Filtering wide or narrow for a scope; as it was after, whatever assertion
+// returns early.
+class TWideLinesFor {
+ public:
+  explicit TWideLinesFor(bool wide) : was_(TLineFilter::WideLines()) { TLineFilter::SetWideLines(wide); }
+  ~TWideLinesFor() { TLineFilter::SetWideLines(was_); }
+
+ private:
+  bool was_;
+};
+
 // Every word of up to 10 bytes made of a letter, 0xC3 and two second bytes
 // (so that 0xC3 falls on each side of an 8-byte boundary too), and some of
 // up to 18 (past the 16 that a hashing filter checks at once), in a shuffled
@@ -203,10 +214,9 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
   // Wide (where the CPU has it) and narrow: the same words, hashes and lists,
   // in the same order, as the ids that a load hands out follow that order.
   std::vector<std::vector<std::uint64_t>> listsBothWays;
-  const bool wideToo = TLineFilter::WideLines();
   for (const bool wide : {false, true}) {
-    if (wide && !wideToo) continue;
-    TLineFilter::SetWideLines(wide);
+    if (wide && !TLineFilter::WideLines()) continue;
+    const TWideLinesFor wideness(wide);
     for (const bool hashing : {false, true}) {
       TLineFilter filter(hashing);
       filter.FeedBlock(file.data(), file.size());
@@ -243,7 +253,6 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
       listsBothWays.push_back(std::move(lists));
     }
   }
-  TLineFilter::SetWideLines(wideToo);
   if (listsBothWays.size() == 2) {
     EXPECT_TRUE(listsBothWays[0] == listsBothWays[1]) << "wide and narrow lists differ";
   }
@@ -271,7 +280,7 @@ std::vector<std::uint64_t> hashedLists(const std::string& file) {
 // malformed by a 0xC3 at a place where a check eight words at a time could
 // miss it: the 8th byte, the 16th.
 TEST(LineFilterTest, HashesEightWordsAtATimeAsOneByOne) {
-  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 VBMI2";
+  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2)";
   const std::vector<std::string> pieces = {"\xC3\xA0", "\xC3\xA8", "\xC3\xB9", "\xC3", "\xA9"};
   // First, one group of eight of at most 16 bytes each.
   std::string file;
@@ -288,10 +297,8 @@ TEST(LineFilterTest, HashesEightWordsAtATimeAsOneByOne) {
     file += word + "\n";
   }
   const auto wide = hashedLists(file);
-  TLineFilter::SetWideLines(false);
-  const auto narrow = hashedLists(file);
-  TLineFilter::SetWideLines(true);
-  EXPECT_TRUE(wide == narrow);
+  const TWideLinesFor narrowOnly(false);
+  EXPECT_TRUE(hashedLists(file) == wide);
 }
 
 // The words and marks of `bytes` fed in blocks of `block` bytes.
@@ -311,7 +318,7 @@ std::vector<std::pair<std::string, bool>> filtered(const std::string& bytes, std
 }
 
 TEST(LineFilterTest, TakesWholeLinesSixtyFourBytesAtATimeAsItWouldOneByOne) {
-  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 VBMI2";
+  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2)";
   // Mostly letters and line ends, so that many chunks go the wide way; CR
   // before LF and alone, accents whole and cut, lines longer than a chunk,
   // and byte 26 late in some files.
