@@ -318,8 +318,6 @@ void TLineFilter::hashWords() {
   std::size_t front = 0, back = words_;
   hashRange(WideLines() ? wideHashes(front, back) : 0, words_, front, back);
   partOne_ = words_ - back;
-  // The malformed go between the parts.
-  std::copy(malformed_.begin(), malformed_.end(), byPart_.data() + front);
 }
 
 void TLineFilter::emit(std::size_t end) {

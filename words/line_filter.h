@@ -68,7 +68,7 @@ class TLineFilter {
     return part == 0 ? byPart_.data() : byPart_.data() + words_ - partOne_;
   }
   std::size_t PartCount(unsigned part) const { return part == 0 ? words_ - partOne_ - malformed_.size() : partOne_; }
-  const std::uint32_t* MalformedWords() const { return byPart_.data() + PartCount(0); }
+  const std::uint32_t* MalformedWords() const { return malformed_.data(); }
   std::size_t MalformedCount() const { return malformed_.size(); }
 
   // Calls onWord(std::string_view) for every line completed inside the block.
@@ -169,7 +169,8 @@ class TLineFilter {
   std::size_t endsRoom_ = 0;
   bool hashing_ = false;
   std::vector<std::uint64_t> hashes_;  // per word, when hashing
-  // When hashing, per word: part 0, then the malformed, then part 1 backwards.
+  // When hashing, the well-formed words: part 0, then a gap as long as the
+  // malformed list, then part 1 backwards.
   std::vector<std::uint32_t> byPart_;
   std::size_t partOne_ = 0;
   std::vector<std::uint32_t> malformed_;  // the malformed words, in order

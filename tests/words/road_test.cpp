@@ -189,6 +189,22 @@ class TWideLinesFor {
   bool was_;
 };
 
+// What a hashing filter hands on for `file` fed in one block: each word's
+// hash, then its lists (part 0, part 1, the malformed) in their order.
+std::vector<std::uint64_t> hashedLists(const std::string& file) {
+  TLineFilter filter(/*hashing=*/true);
+  filter.FeedBlock(file.data(), file.size());
+  std::vector<std::uint64_t> got;
+  for (std::size_t i = 0; i < filter.WordCount(); ++i) got.push_back(filter.WordHash(i));
+  for (const unsigned part : {0u, 1u}) {
+    got.push_back(UINT64_MAX);
+    got.insert(got.end(), filter.PartWords(part), filter.PartWords(part) + filter.PartCount(part));
+  }
+  got.push_back(UINT64_MAX);
+  got.insert(got.end(), filter.MalformedWords(), filter.MalformedWords() + filter.MalformedCount());
+  return got;
+}
+
 // Every word of up to 10 bytes made of a letter, 0xC3 and two second bytes
 // (so that 0xC3 falls on each side of an 8-byte boundary too), and some of
 // up to 18 (past the 16 that a hashing filter checks at once), in a shuffled
@@ -211,9 +227,6 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
   std::shuffle(words.begin(), words.end(), rng);
   std::string file;
   for (const std::string& word : words) file += word + "\n";
-  // Wide (where the CPU has it) and narrow: the same words, hashes and lists,
-  // in the same order, as the ids that a load hands out follow that order.
-  std::vector<std::vector<std::uint64_t>> listsBothWays;
   for (const bool wide : {false, true}) {
     if (wide && !TLineFilter::WideLines()) continue;
     const TWideLinesFor wideness(wide);
@@ -228,21 +241,15 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
       if (!hashing) continue;
       // Every word listed once: in its part when well-formed, apart when not.
       std::vector<int> placed(words.size(), 0), malformed(words.size(), 0);
-      std::vector<std::uint64_t> lists;
       for (const unsigned part : {0u, 1u}) {
         for (std::size_t k = 0; k < filter.PartCount(part); ++k) {
           const std::uint32_t i = filter.PartWords(part)[k];
           ++placed[i];
-          lists.push_back(i);
           wrong += filter.WordHash(i) != TTextPool::HashText(words[i], false) ||
                    TTextPool::PartOf(filter.WordHash(i)) != part;
         }
-        lists.push_back(UINT64_MAX);
       }
-      for (std::size_t k = 0; k < filter.MalformedCount(); ++k) {
-        ++malformed[filter.MalformedWords()[k]];
-        lists.push_back(filter.MalformedWords()[k]);
-      }
+      for (std::size_t k = 0; k < filter.MalformedCount(); ++k) ++malformed[filter.MalformedWords()[k]];
       EXPECT_EQ(wrong, 0u) << "wrong hashes or parts, wide " << wide;
       std::size_t misplaced = 0;
       for (std::size_t i = 0; i < words.size(); ++i) {
@@ -250,28 +257,15 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
         misplaced += placed[i] != (good ? 1 : 0) || malformed[i] != (good ? 0 : 1);
       }
       EXPECT_EQ(misplaced, 0u) << "wide " << wide;
-      listsBothWays.push_back(std::move(lists));
     }
   }
-  if (listsBothWays.size() == 2) {
-    EXPECT_TRUE(listsBothWays[0] == listsBothWays[1]) << "wide and narrow lists differ";
+  // Wide and narrow: the same hashes and lists, in the same order, as the ids
+  // that a load hands out follow that order.
+  if (TLineFilter::WideLines()) {
+    const auto wide = hashedLists(file);
+    const TWideLinesFor narrowOnly(false);
+    EXPECT_TRUE(hashedLists(file) == wide) << "wide and narrow lists differ";
   }
-}
-
-// What a hashing filter hands on for `file` fed in one block: each word's
-// hash, then its lists (part 0, part 1, the malformed) in their order.
-std::vector<std::uint64_t> hashedLists(const std::string& file) {
-  TLineFilter filter(/*hashing=*/true);
-  filter.FeedBlock(file.data(), file.size());
-  std::vector<std::uint64_t> got;
-  for (std::size_t i = 0; i < filter.WordCount(); ++i) got.push_back(filter.WordHash(i));
-  for (const unsigned part : {0u, 1u}) {
-    got.push_back(UINT64_MAX);
-    got.insert(got.end(), filter.PartWords(part), filter.PartWords(part) + filter.PartCount(part));
-  }
-  got.push_back(UINT64_MAX);
-  got.insert(got.end(), filter.MalformedWords(), filter.MalformedWords() + filter.MalformedCount());
-  return got;
 }
 
 // Mostly well-formed words of 0 to about 30 bytes side by side, so that most
