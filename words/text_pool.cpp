@@ -11,6 +11,8 @@ namespace contaparole {
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
+// From this many texts in a table, a group's records are fetched ahead.
+constexpr std::size_t kFetchRecordsFrom = std::size_t{1} << 17;
 }  // namespace
 
 TTextPool::TTextPool() { Clear(); }
@@ -292,14 +294,17 @@ void TTextPool::countIn(unsigned part, const std::string_view* texts, std::size_
   const Table& t = tables_[part];
   Probe probes[kGroup];
   // Three passes, so that each waits for memory that the one before asked
-  // for: the home slots, then the records they name, then the counting.
+  // for: the home slots, then the records they name, then the counting.  The
+  // records' pass only pays where they are many: for fewer texts, the records
+  // that count are in the cache, and the pass costs about 8 % of a load.
   for (std::size_t i = 0; i < count; ++i) {
     assert(!hashes || hashes[i] == HashText(texts[i], padded));
     probes[i] = probeOf(texts[i], hashes ? hashes[i] : HashText(texts[i], padded));
     assert(!inParts_ || PartOf(probes[i].hash) == part);
     __builtin_prefetch(&t.cells[home(t, probes[i])]);
   }
-  for (std::size_t i = 0; i < count; ++i) prefetchRecord(t, probes[i]);
+  if (t.texts >= kFetchRecordsFrom)
+    for (std::size_t i = 0; i < count; ++i) prefetchRecord(t, probes[i]);
   for (std::size_t i = 0; i < count; ++i) {
     bool found;
     const std::size_t slot = lookUp(t, texts[i], probes[i], padded, found);

@@ -34,8 +34,9 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 // full, of 8-byte slots: where the record lies, 16 bits of the hash and the
 // length (255: longer), so a look-up reads one slot and then the one record
 // it names, and the two reads of a group of words are fetched ahead, stage by
-// stage.  The table is built again from the records when it grows, so the old
-// one is given back first and growing never holds two tables.
+// stage (the records only in a large table).  The table is built again from
+// the records when it grows, so the old one is given back first and growing
+// never holds two tables.
 // Costs: Intern and CountGroup O(length) expected per text; Intern of a text
 // already there adds O(log texts) to find its id.  Memory per distinct text:
 // its bytes, 4 (12 when long) in the record, 4 in starts_, 16 to 32 in the
