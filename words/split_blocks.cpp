@@ -52,31 +52,54 @@ struct TReadAheadOfTurn {
 
 bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastSplit, TSecondHand& second,
                      TLoadProgress& progress, const std::function<void(const TLineFilter&)>& hand,
-                     const std::function<void()>& tell) {
+                     const std::function<void()>& tell, TPairCounter* pairs) {
   if (!second.Ready()) return false;
   // One read is filtered while the next comes into the other buffer.
   std::array<std::vector<char>, 2> buffers{std::vector<char>(kSplitRead), std::vector<char>(kSplitRead)};
-  // The first part of a read continues the file; the second, cut after a
-  // line end, starts afresh on the other thread, within the room reserved
-  // here (the cut leaves it at most three quarters of a read).
-  std::array<TLineFilter, 2> filters{TLineFilter(hashing), TLineFilter(hashing)};
-  TLineFilter& first = filters[0];
-  TLineFilter& rest = filters[1];
+  // Two pairs of filters, so that one pair's words are counted while the
+  // next read is filtered into the other.  In a pair, the first part of a
+  // read continues the file; the second, cut after a line end, starts afresh
+  // on the other thread, within the room reserved here (the cut leaves it at
+  // most three quarters of a read).
+  std::array<TLineFilter, 4> filters{TLineFilter(hashing), TLineFilter(hashing), TLineFilter(hashing),
+                                     TLineFilter(hashing)};
   {
     const TRoadPhaseScope phase(TRoadPhase::Filter);
     for (TLineFilter& filter : filters) filter.Reserve(kSplitRead);
   }
+  int pair = 0;  // the pair the next read goes to
+  // Whether `pairs` took the other pair's words, to be counted beside the
+  // next read's filtering: one wait per read for both threads instead of two.
+  bool pending = false;
+  const auto endPending = [&] {
+    pairs->End();
+    pending = false;
+  };
+  // Counts the words taken, on their own: before anything that must come
+  // after them (a read made in turn, whose error would come out; a block
+  // filtered whole; the end).
+  const auto countPending = [&] {
+    if (!pending) return;
+    {
+      const TRoadPhaseScope phase(TRoadPhase::Intern);
+      second.Run([&] { pairs->Count(0); }, [&] { pairs->Count(1); });
+    }
+    endPending();
+  };
   // The calling thread's share of a read.  It also reads the next one, so
   // its share is moved, a little per read, until both threads take as long.
   double share = 0.5;
   constexpr double kShareStep = 1.0 / 128, kLeastShare = 0.25, kMostShare = 0.75;
-  TLineFilter* last = &first;  // the one that took the data read last
-  int in = 0;                  // the buffer the next block comes into
-  TReadAheadOfTurn next;       // made while the last block was filtered, if it was
+  TLineFilter* last = &filters[0];  // the one that took the data read last
+  int in = 0;                       // the buffer the next block comes into
+  TReadAheadOfTurn next;            // made while the last block was filtered, if it was
   for (;;) {
+    if (!next.made) countPending();
     const std::size_t size = next.Take(source, buffers[in], progress, tell);
     if (size == 0) break;
     const char* const data = buffers[in].data();
+    TLineFilter& first = filters[2 * pair];
+    TLineFilter& rest = filters[2 * pair + 1];
     if (last != &first) first.ContinueFrom(*last);
     last = &first;
     const std::size_t from = std::min(size - 1, static_cast<std::size_t>(static_cast<double>(size) * share));
@@ -84,6 +107,7 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
         size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(data + from, '\n', size - from));
     const std::size_t firstSize = cut ? static_cast<std::size_t>(cut - data) + 1 : size;
     if (firstSize == size) {
+      countPending();
       {
         const TRoadPhaseScope phase(TRoadPhase::Filter);
         first.FeedBlock(data, size);
@@ -96,30 +120,41 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     rest.StartAfterLineEnd();
     double hereMs = 0, thereMs = 0;
     {
-      const TRoadPhaseScope phase(TRoadPhase::Filter);  // the read made meanwhile included
+      // The read made meanwhile, and the last read's counting, included.
+      const TRoadPhaseScope phase(TRoadPhase::Filter);
       second.Run(
           [&] {
             const double start = nowMs();
+            if (pending) pairs->Count(0);
             first.FeedBlock(data, firstSize);
             if (!first.Ended()) next.Make(source, buffers[1 - in]);
             hereMs = nowMs() - start;
           },
           [&] {
             const double start = nowMs();
+            if (pending) pairs->Count(1);
             rest.FeedBlock(data + firstSize, size - firstSize);
             thereMs = nowMs() - start;
           });
     }
+    if (pending) endPending();
     share = std::clamp(share + (hereMs > thereMs ? -kShareStep : kShareStep), kLeastShare, kMostShare);
-    hand(first);
-    if (!first.Ended()) {  // byte 26: what follows it is no data
-      last = &rest;
-      hand(rest);
+    // Byte 26 in the first part: what follows it is no data.
+    const TLineFilter* const handedRest = first.Ended() ? nullptr : &rest;
+    if (handedRest) last = &rest;
+    if (pairs && pairs->Begin(first, handedRest)) {
+      progress.words += first.WordCount() + (handedRest ? rest.WordCount() : 0);
+      pending = true;
+      pair = 1 - pair;
+    } else {
+      hand(first);
+      if (handedRest) hand(rest);
     }
     tell();
     if (last->Ended()) break;
     in = 1 - in;
   }
+  countPending();
   last->FinishBlock();
   hand(*last);
   return true;

@@ -4,6 +4,7 @@
 
 #include "both_cores.h"
 #include "line_filter.h"
+#include "pair_counter.h"
 #include "word_file.h"
 #include "word_source.h"
 
@@ -15,14 +16,18 @@ namespace contaparole {
 // first part here and the second on `second`, both at once; the second starts
 // after a line end, so it needs nothing of the first.  Meanwhile the calling
 // thread also reads the next block, so its share (a quarter to three
-// quarters) follows which thread took longer the last time.  hand(filter) and
-// tell() run on the calling thread in the order the loop on one thread calls
-// them (a read without a line end past the cut, or of fewer than `leastSplit`
-// bytes, is filtered here, whole); a read made ahead counts in the progress,
-// and its error comes out, only where that loop would have read.  What the
-// second thread throws comes out here, once both threads are done.
+// quarters) follows which thread took longer the last time.  With `pairs`,
+// the two parts of a read go to pairs->Begin where it takes them, and are
+// counted (pairs->Count on both threads) beside the filtering of the next
+// read, in the other pair of filters.  hand(filter), pairs->Begin and tell()
+// run on the calling thread in the order the loop on one thread calls hand
+// and tell (a read without a line end past the cut, or of fewer than
+// `leastSplit` bytes, is filtered here, whole); a read made ahead counts in
+// the progress, and its error comes out, only where that loop would have
+// read, after the words taken before it are counted.  What the second thread
+// throws comes out here, once both threads are done.
 // Returns false, having read nothing, when `second` cannot start.
-// Memory: two filters and two buffers of a read.
+// Memory: four filters and two buffers of a read.
 // A read: small enough that each part's words, hashes and lists stay in the
 // cache of the core that filters them until both cores count them.
 inline constexpr std::size_t kSplitRead = 256 << 10;
@@ -31,6 +36,6 @@ inline constexpr std::size_t kLeastSplit = 64 << 10;
 
 bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastSplit, TSecondHand& second,
                      TLoadProgress& progress, const std::function<void(const TLineFilter&)>& hand,
-                     const std::function<void()>& tell);
+                     const std::function<void()>& tell, TPairCounter* pairs = nullptr);
 
 }  // namespace contaparole

@@ -239,10 +239,11 @@ void TWordBatch::countPart(const TLineFilter& filter, unsigned part) {
   }
 }
 
-// Counts a hashed block in the pool's two parts, part 1 on the second
-// thread; false, having counted nothing, where that cannot be.
-bool TWordBatch::countInParts(const TLineFilter& filter) {
-  const std::size_t n = filter.WordCount();
+// Whether the words of hashed blocks (`second` may be null) can be counted
+// in the pool's two parts: begins the parts where they are not yet, and
+// makes room in both for the most the blocks could bring to either.
+bool TWordBatch::inParts(const TLineFilter& first, const TLineFilter* second) {
+  const std::size_t n = first.WordCount() + (second ? second->WordCount() : 0);
   if (!pool_.InParts()) {
     if (partsFailed_ || !second_ || n < leastWords_) return false;
     if (!second_->Ready() || !pool_.BeginParts()) {
@@ -250,26 +251,50 @@ bool TWordBatch::countInParts(const TLineFilter& filter) {
       return false;
     }
   }
-  // Room for the most the block could bring to either part.
   std::size_t bytes = 0;
-  if (n > 0) {
-    const std::string_view last = filter.Word(n - 1);
-    bytes = static_cast<std::size_t>(last.data() + last.size() - filter.Word(0).data());
+  for (const TLineFilter* filter : {&first, second}) {
+    if (!filter || filter->WordCount() == 0) continue;
+    const std::string_view last = filter->Word(filter->WordCount() - 1);
+    bytes += static_cast<std::size_t>(last.data() + last.size() - filter->Word(0).data());
   }
   if (!pool_.MakeRoom(0, n, bytes) || !pool_.MakeRoom(1, n, bytes)) {
     pool_.EndParts();
     partsFailed_ = true;
     return false;
   }
-  second_->Run([&] { countPart(filter, 0); }, [&] { countPart(filter, 1); });
-  // Stray bytes are repaired here, each text counted in its part (a
-  // filtered word never reads as a count entry).
+  return true;
+}
+
+// Stray bytes are repaired here, each text counted in its part (a filtered
+// word never reads as a count entry).
+void TWordBatch::addMalformed(const TLineFilter& filter) {
   for (std::size_t k = 0; k < filter.MalformedCount(); ++k) {
     const std::string text = RepairUtf8(filter.Word(filter.MalformedWords()[k]));
     const std::string_view view = text;
     pool_.CountGroup(&view, 1);
   }
+}
+
+bool TWordBatch::Begin(const TLineFilter& first, const TLineFilter* second) {
+  if (!first.Hashed() || (second && !second->Hashed())) return false;
+  if (!inParts(first, second)) return false;
+  checkWords(first.WordCount() + (second ? second->WordCount() : 0));
+  counted_ = true;
+  pair_[0] = &first;
+  pair_[1] = second;
   return true;
+}
+
+void TWordBatch::Count(unsigned part) {
+  for (const TLineFilter* filter : pair_)
+    if (filter) countPart(*filter, part);
+}
+
+void TWordBatch::End() {
+  const TRoadPhaseScope phase(TRoadPhase::Intern);
+  for (const TLineFilter* filter : pair_)
+    if (filter) addMalformed(*filter);
+  pair_[0] = pair_[1] = nullptr;
 }
 
 void TWordBatch::AddFiltered(const TLineFilter& filter) {
@@ -277,7 +302,11 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
   const std::size_t n = filter.WordCount();
   checkWords(n);
   counted_ = true;
-  if (filter.Hashed() && countInParts(filter)) return;
+  if (filter.Hashed() && inParts(filter, nullptr)) {
+    second_->Run([&] { countPart(filter, 0); }, [&] { countPart(filter, 1); });
+    addMalformed(filter);
+    return;
+  }
   // Filtered words never start with '['.  The hashes come from the filter
   // when it made them (with the pool's own hash).
   std::string_view group[TTextPool::kGroup];

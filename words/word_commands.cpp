@@ -133,7 +133,7 @@ void TWordCommands::LoadFile(const std::string& NOMEFILE) {
         NOMEFILE, [&](std::uint64_t bytes) { batch->Reserve(bytes); },
         [&](const TLineFilter& filter) { batch->AddFiltered(filter); },
         [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); }, readAhead_,
-        /*hashAhead=*/true, bothCores ? &second : nullptr);
+        /*hashAhead=*/true, bothCores ? &second : nullptr, bothCores ? &*batch : nullptr);
   } catch (const EInOutError&) {
     // The lines read before a failed read stay loaded; the counter does not move.
     addToBothLists();

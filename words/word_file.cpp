@@ -111,7 +111,7 @@ std::size_t TWordSource::ReadWaiting(char* data, std::size_t size, TLoadProgress
 
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
                     const std::function<void(const TLineFilter&)>& onBlock, const TProgressHook& onProgress,
-                    TReadAhead readAhead, bool hashAhead, TSecondHand* second) {
+                    TReadAhead readAhead, bool hashAhead, TSecondHand* second, TPairCounter* pairs) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw InOutErrorForErrno(errno, path);
@@ -139,7 +139,7 @@ void ReadWordBlocks(const std::string& path, const std::function<void(std::uint6
   const std::int64_t regularSize = known && S_ISREG(info.st_mode) ? info.st_size : -1;
   if (second && readsSplit(readAhead, regularSize) &&
       ReadBlocksSplit(source, hashAhead, readAhead == TReadAhead::Split ? 0 : kLeastSplit, *second, progress,
-                      hand, tell))
+                      hand, tell, pairs))
     return;
   if (readsAhead(readAhead, progress.fileSize) && ReadBlocksAhead(source, hashAhead, progress, hand, tell)) return;
   readInline(source, progress, hand, tell);

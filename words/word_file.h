@@ -9,6 +9,7 @@
 namespace contaparole {
 
 class TLineFilter;
+class TPairCounter;
 class TSecondHand;
 
 // How far a load has come.
@@ -65,9 +66,11 @@ enum class TReadAhead {
 // With `hashAhead`, the filters of either way hash (HashText), so that the
 // words are hashed on the thread that filters them (filter.Hashed() then
 // tells onBlock); the filter of the loop on one thread hashes nothing.
+// With `pairs` as well, the two halves of a read go to `pairs` where it takes
+// them, counted beside the filtering of the next read, instead of to onBlock.
 void ReadWordBlocks(const std::string& path, const std::function<void(std::uint64_t)>& onSize,
                     const std::function<void(const TLineFilter&)>& onBlock,
                     const TProgressHook& onProgress = {}, TReadAhead readAhead = TReadAhead::Machine,
-                    bool hashAhead = false, TSecondHand* second = nullptr);
+                    bool hashAhead = false, TSecondHand* second = nullptr, TPairCounter* pairs = nullptr);
 
 }  // namespace contaparole

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "line_filter.h"
+#include "pair_counter.h"
 #include "temp_file.h"
 #include "word_file.h"
 
@@ -139,10 +142,54 @@ TEST_P(ReadFailureTest, AReadPastByte26CannotFailTheLoad) {
 }
 
 
+// Takes the words of each pair of blocks where onBlock would, and checks
+// that both parts are counted, with the blocks as they were taken, before
+// the pair ends, and that every pair ends before the next one is taken and
+// before the load returns or fails.
+class TRecordingPairs : public TPairCounter {
+ public:
+  explicit TRecordingPairs(std::vector<std::string>& seen) : seen_(seen) {}
+  ~TRecordingPairs() override { EXPECT_FALSE(taken_) << "a pair was never counted"; }
+
+  bool Begin(const TLineFilter& first, const TLineFilter* second) override {
+    EXPECT_FALSE(taken_) << "a pair taken before the last one was counted";
+    taken_ = true;
+    pair_ = {&first, second};
+    words_ = wordsOf();
+    for (const std::string& word : words_) seen_.push_back("word " + word);
+    for (std::vector<std::string>& counted : counted_) counted.clear();
+    return true;
+  }
+  // On either thread, each part on its own.
+  void Count(unsigned part) override { counted_[part] = wordsOf(); }
+  void End() override {
+    EXPECT_TRUE(taken_);
+    EXPECT_EQ(counted_[0], words_) << "part 0 counted other words than the pair held when taken";
+    EXPECT_EQ(counted_[1], words_) << "part 1 counted other words than the pair held when taken";
+    taken_ = false;
+  }
+
+ private:
+  std::vector<std::string> wordsOf() const {
+    std::vector<std::string> words;
+    for (const TLineFilter* filter : pair_)
+      if (filter)
+        for (std::size_t i = 0; i < filter->WordCount(); ++i) words.emplace_back(filter->Word(i));
+    return words;
+  }
+
+  std::vector<std::string>& seen_;
+  std::array<const TLineFilter*, 2> pair_{};
+  std::vector<std::string> words_;
+  std::array<std::vector<std::string>, 2> counted_;
+  bool taken_ = false;
+};
+
 TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
-  // Reading in halves reads the next block while the second thread filters:
-  // the hook must still see each block's bytes only after the words before
-  // it, and a failed read must come out after them, as on one thread.
+  // Reading in halves reads the next block while the second thread filters
+  // (and counts the words of the read before, where they go in pairs): the
+  // hook must still see each block's bytes only after the words before it,
+  // and a failed read must come out after them, as on one thread.
   // Reads of a few bytes cut nearly every line somewhere.
   std::mt19937 rng(4);
   const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); };
@@ -157,8 +204,10 @@ TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
     const std::string file = dir.Write("parole.txt", bytes);
     const std::size_t perRead = static_cast<std::size_t>(pick(1, 40));
     const int goodReads = pick(-1, 12);  // -1: no read fails
-    const auto load = [&](TReadAhead way, TSecondHand* second) {
+    const auto load = [&](TReadAhead way, TSecondHand* second, bool inPairs) {
       std::vector<std::string> seen;
+      std::optional<TRecordingPairs> pairs;
+      if (inPairs) pairs.emplace(seen);
       bytesPerRead = perRead;
       readsBeforeFailure = goodReads;
       failureErrno = EIO;
@@ -173,7 +222,7 @@ TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
               seen.push_back("told " + std::to_string(p.bytesRead) + " " + std::to_string(p.words));
               return true;
             },
-            way, /*hashAhead=*/false, second);
+            way, /*hashAhead=*/false, second, pairs ? &*pairs : nullptr);
       } catch (const EInOutError& e) {
         seen.push_back("error " + std::to_string(e.ErrorCode));
       }
@@ -182,9 +231,11 @@ TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
       return seen;
     };
     TSecondHand second;
-    const std::vector<std::string> oneThread = load(TReadAhead::Never, nullptr);
-    ASSERT_EQ(load(TReadAhead::Split, &second), oneThread)
+    const std::vector<std::string> oneThread = load(TReadAhead::Never, nullptr, false);
+    ASSERT_EQ(load(TReadAhead::Split, &second, false), oneThread)
         << "round " << round << ", " << perRead << " bytes a read, " << goodReads << " good reads";
+    ASSERT_EQ(load(TReadAhead::Split, &second, true), oneThread)
+        << "in pairs: round " << round << ", " << perRead << " bytes a read, " << goodReads << " good reads";
   }
 }
 
