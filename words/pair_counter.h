@@ -8,7 +8,8 @@ class TLineFilter;
 // at once, counting them on two threads beside other work: Begin on the
 // calling thread, then Count(0) and Count(1), which may run at the same time
 // on two threads, then End on the calling thread.  The filters stay
-// unchanged until End.
+// unchanged until End.  A load that fails or is stopped in between may leave
+// a pair begun and never counted: the counter is then dropped with the load.
 class TPairCounter {
  public:
   virtual ~TPairCounter() = default;

@@ -61,15 +61,17 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
   // read continues the file; the second, cut after a line end, starts afresh
   // on the other thread, within the room reserved here (the cut leaves it at
   // most three quarters of a read).
+  // The second pair is only used with `pairs`.
   std::array<TLineFilter, 4> filters{TLineFilter(hashing), TLineFilter(hashing), TLineFilter(hashing),
                                      TLineFilter(hashing)};
   {
     const TRoadPhaseScope phase(TRoadPhase::Filter);
-    for (TLineFilter& filter : filters) filter.Reserve(kSplitRead);
+    for (std::size_t k = 0; k < (pairs ? 4u : 2u); ++k) filters[k].Reserve(kSplitRead);
   }
   int pair = 0;  // the pair the next read goes to
   // Whether `pairs` took the other pair's words, to be counted beside the
-  // next read's filtering: one wait per read for both threads instead of two.
+  // next read's filtering: one wait per read for both threads instead of
+  // three (one to filter, one per part to count).
   bool pending = false;
   const auto endPending = [&] {
     pairs->End();
@@ -143,6 +145,7 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     const TLineFilter* const handedRest = first.Ended() ? nullptr : &rest;
     if (handedRest) last = &rest;
     if (pairs && pairs->Begin(first, handedRest)) {
+      // What hand would count.
       progress.words += first.WordCount() + (handedRest ? rest.WordCount() : 0);
       pending = true;
       pair = 1 - pair;

@@ -27,10 +27,11 @@ namespace contaparole {
 // read, after the words taken before it are counted.  What the second thread
 // throws comes out here, once both threads are done.
 // Returns false, having read nothing, when `second` cannot start.
-// Memory: four filters and two buffers of a read.
+// Memory: two filters (four with `pairs`) and two buffers of a read.
 // A read: small enough that each part's words, hashes and lists stay in the
-// cache of the core that filters them until both cores count them.
-inline constexpr std::size_t kSplitRead = 256 << 10;
+// cache of the core that filters them until both cores count them, and that
+// the four filters take little memory (256 KiB was no faster).
+inline constexpr std::size_t kSplitRead = 128 << 10;
 // Below this a read is filtered whole: two threads would not pay.
 inline constexpr std::size_t kLeastSplit = 64 << 10;
 

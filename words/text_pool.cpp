@@ -11,7 +11,8 @@ namespace contaparole {
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
-// From this many texts in a table, a group's records are fetched ahead.
+// From this many texts in a table (in parts, in the part's own), a group's
+// records are fetched ahead.
 constexpr std::size_t kFetchRecordsFrom = std::size_t{1} << 17;
 }  // namespace
 

@@ -21,9 +21,9 @@ class TLineFilter;
 // Words are counted in groups by the pool (TTextPool::CountGroup), beside
 // their texts; with a second thread, the words of a block that the filter
 // hashed are counted in the pool's two parts at once, one on each thread,
-// from blocks of `leastWords` words on: by AddFiltered, which runs both, or
-// two blocks at a time as a TPairCounter, whose caller runs Count(0) and
-// Count(1) beside other work.  SortedShared orders the distinct
+// from `leastWords` words on (a pair's together): by AddFiltered, which runs
+// both, or two blocks at a time as a TPairCounter, whose caller runs Count(0)
+// and Count(1) beside other work.  SortedShared orders the distinct
 // texts once: by a 64-bit collation key with a radix sort, then by
 // CompareTexts within a run of equal keys, and sets the pool's copies back to
 // 0 (as does the destructor when a load ends early).  With many distinct

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -325,6 +326,29 @@ TEST_P(LoadingBothWaysTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
   EXPECT_EQ(form.window.loadsEnded, 3);
   EXPECT_EQ(threadsOfThisProcess(), threads);
+}
+
+// A file of many reads, with stray bytes and empty lines: loaded in halves
+// (the two parts of each read counted beside the filtering of the next), into
+// empty lists and then again into lists that hold its texts, it gives the
+// lists and labels of a load on the calling thread alone.
+TEST(LoadingTest, LoadsInHalvesWhatOneThreadLoads) {
+  std::mt19937 generator(23);
+  const char* const pieces[] = {"a", "b\xC3\xA8", "\n", "\r\n", "\xC3", "\xA9", "casa", "\n\n", "x"};
+  std::string bytes;
+  while (bytes.size() < (2 << 20)) bytes += pieces[generator() % std::size(pieces)];
+  TTempDir dir;
+  const std::string file = dir.Write("parole.txt", bytes);
+  const auto loaded = [&](TReadAhead way) {
+    TFakeForm form;
+    form.commands.SetReadAhead(way);
+    form.Open(file);
+    form.Open(file);
+    return std::pair(ItemsOf(form.lists.List_Parole_Ripetute), form.window.captions);
+  };
+  const auto oneThread = loaded(TReadAhead::Never);
+  ASSERT_GT(oneThread.first.size(), 500'000u);
+  EXPECT_EQ(loaded(TReadAhead::Split), oneThread);
 }
 
 TEST(LoadingTest, AStoppedLoadGivesBackTheTextsItBroughtIn) {

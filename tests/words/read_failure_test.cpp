@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "both_cores.h"
@@ -142,46 +144,54 @@ TEST_P(ReadFailureTest, AReadPastByte26CannotFailTheLoad) {
 }
 
 
-// Takes the words of each pair of blocks where onBlock would, and checks
-// that both parts are counted, with the blocks as they were taken, before
-// the pair ends, and that every pair ends before the next one is taken and
-// before the load returns or fails.
+// Takes the words of each pair of blocks where onBlock would (refusing
+// every `refuseEvery`-th pair, if not 0, which then goes to onBlock), and
+// checks that both parts are counted, with the blocks as they were taken,
+// before the pair ends, and that every pair ends before the next one is
+// taken and before the load returns or fails.  Counting allocates nothing,
+// as on a small thread: a digest of the words stands for them.
 class TRecordingPairs : public TPairCounter {
  public:
-  explicit TRecordingPairs(std::vector<std::string>& seen) : seen_(seen) {}
+  TRecordingPairs(std::vector<std::string>& seen, int refuseEvery) : seen_(seen), refuseEvery_(refuseEvery) {}
   ~TRecordingPairs() override { EXPECT_FALSE(taken_) << "a pair was never counted"; }
 
   bool Begin(const TLineFilter& first, const TLineFilter* second) override {
     EXPECT_FALSE(taken_) << "a pair taken before the last one was counted";
+    if (refuseEvery_ > 0 && ++offered_ % refuseEvery_ == 0) return false;
     taken_ = true;
     pair_ = {&first, second};
-    words_ = wordsOf();
-    for (const std::string& word : words_) seen_.push_back("word " + word);
-    for (std::vector<std::string>& counted : counted_) counted.clear();
+    for (const TLineFilter* filter : pair_)
+      if (filter)
+        for (std::size_t i = 0; i < filter->WordCount(); ++i) seen_.push_back("word " + std::string(filter->Word(i)));
+    digest_ = digestOf();
+    counted_ = {};
     return true;
   }
   // On either thread, each part on its own.
-  void Count(unsigned part) override { counted_[part] = wordsOf(); }
+  void Count(unsigned part) override { counted_[part] = digestOf(); }
   void End() override {
     EXPECT_TRUE(taken_);
-    EXPECT_EQ(counted_[0], words_) << "part 0 counted other words than the pair held when taken";
-    EXPECT_EQ(counted_[1], words_) << "part 1 counted other words than the pair held when taken";
+    EXPECT_EQ(counted_[0], digest_) << "part 0 counted other words than the pair held when taken";
+    EXPECT_EQ(counted_[1], digest_) << "part 1 counted other words than the pair held when taken";
     taken_ = false;
   }
 
  private:
-  std::vector<std::string> wordsOf() const {
-    std::vector<std::string> words;
+  std::size_t digestOf() const {
+    std::size_t digest = 0;
     for (const TLineFilter* filter : pair_)
       if (filter)
-        for (std::size_t i = 0; i < filter->WordCount(); ++i) words.emplace_back(filter->Word(i));
-    return words;
+        for (std::size_t i = 0; i < filter->WordCount(); ++i)
+          digest = digest * 31 + std::hash<std::string_view>()(filter->Word(i));
+    return digest;
   }
 
   std::vector<std::string>& seen_;
+  const int refuseEvery_;
+  int offered_ = 0;
   std::array<const TLineFilter*, 2> pair_{};
-  std::vector<std::string> words_;
-  std::array<std::vector<std::string>, 2> counted_;
+  std::size_t digest_ = 0;
+  std::array<std::size_t, 2> counted_{};
   bool taken_ = false;
 };
 
@@ -204,10 +214,11 @@ TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
     const std::string file = dir.Write("parole.txt", bytes);
     const std::size_t perRead = static_cast<std::size_t>(pick(1, 40));
     const int goodReads = pick(-1, 12);  // -1: no read fails
-    const auto load = [&](TReadAhead way, TSecondHand* second, bool inPairs) {
+    // refuseEvery: -1, no pairs; 0, every pair taken; else every so many refused.
+    const auto load = [&](TReadAhead way, TSecondHand* second, int refuseEvery) {
       std::vector<std::string> seen;
       std::optional<TRecordingPairs> pairs;
-      if (inPairs) pairs.emplace(seen);
+      if (refuseEvery >= 0) pairs.emplace(seen, refuseEvery);
       bytesPerRead = perRead;
       readsBeforeFailure = goodReads;
       failureErrno = EIO;
@@ -231,11 +242,11 @@ TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
       return seen;
     };
     TSecondHand second;
-    const std::vector<std::string> oneThread = load(TReadAhead::Never, nullptr, false);
-    ASSERT_EQ(load(TReadAhead::Split, &second, false), oneThread)
-        << "round " << round << ", " << perRead << " bytes a read, " << goodReads << " good reads";
-    ASSERT_EQ(load(TReadAhead::Split, &second, true), oneThread)
-        << "in pairs: round " << round << ", " << perRead << " bytes a read, " << goodReads << " good reads";
+    const std::vector<std::string> oneThread = load(TReadAhead::Never, nullptr, -1);
+    for (const int refuseEvery : {-1, 0, 3})
+      ASSERT_EQ(load(TReadAhead::Split, &second, refuseEvery), oneThread)
+          << "round " << round << ", " << perRead << " bytes a read, " << goodReads << " good reads, "
+          << (refuseEvery < 0 ? "no pairs" : "pairs, every so many refused: " + std::to_string(refuseEvery));
   }
 }
 
