@@ -39,7 +39,8 @@ bool CpuHasWideLines() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vpopcntdq") &&
+         __builtin_cpu_supports("bmi2") &&
          __builtin_cpu_supports("popcnt");
 #else
   return false;
@@ -58,7 +59,7 @@ void TLineFilter::SetWideLines(bool on) {
 
 #if defined(CONTAPAROLE_WIDE_LINES)
 #define CONTAPAROLE_WIDE_TARGET \
-  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
+  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi2,avx512vpopcntdq,bmi,bmi2,popcnt")))
 
 namespace {
 
@@ -75,16 +76,31 @@ CONTAPAROLE_WIDE_TARGET inline __m512i lowBytes(__m512i count) {
 
 }  // namespace
 
+// GCC 12's AVX-512 intrinsics pass an undefined vector where every lane is
+// written, which it then warns of (GCC bug 105593).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 // Whole lines from p (a line start), 64 bytes at a time, for as long as a
 // chunk holds no byte 26 and no CR but right before an LF (a CR there is
 // part of the line end and, not being kept, needs nothing).  The chunk's
 // kept bytes are compressed to the output in one go; each LF in it ends a
-// word.  Returns the start of the first line not completed, with w back at
-// its first output byte, for the per-line code to go on from.
+// word, and the ends are found and written eight at a time, without a
+// branch per word.  Returns the start of the first line not completed, with
+// w back at its first output byte, for the per-line code to go on from.
 CONTAPAROLE_WIDE_TARGET
 const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsigned char* end,
                                             std::size_t& w) {
   char* const out = buffer_.data();
+  const __m512i byteIndex = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                                            45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                                            27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+                                            9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i highFlag = _mm512_set1_epi64(static_cast<long long>(kHighFlag));
   const unsigned char* lineIn = p;  // where the line that goes on starts
   std::size_t lineOut = w;           // and its first output byte
   bool high = false;                 // whether it keeps a byte >= 0x80 so far
@@ -99,21 +115,40 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
                                    same(v, 0xAC) | same(v, 0xB2) | same(v, 0xB9);
     const std::uint64_t kept = lower | highKept;
     _mm512_storeu_si512(out + w, _mm512_maskz_compress_epi8(kept, v));
-    std::uint64_t done = 0;  // the bits up to the last LF seen
-    for (std::uint64_t ends = lf; ends != 0; ends &= ends - 1) {
-      const unsigned at = static_cast<unsigned>(__builtin_ctzll(ends));
-      const std::uint64_t before = (std::uint64_t{1} << at) - 1;
-      high |= (highKept & before & ~done) != 0;
-      ends_[words_++] = (w + static_cast<std::size_t>(__builtin_popcountll(kept & before))) |
-                        (high ? kHighFlag : 0);
-      high = false;
-      done = before | std::uint64_t{1} << at;
-    }
-    high |= (highKept & ~done) != 0;
-    if (done != 0) {
-      const unsigned keptThrough = static_cast<unsigned>(__builtin_popcountll(kept & done));
-      lineIn = p + (64 - __builtin_clzll(done));
-      lineOut = w + keptThrough;
+    if (lf == 0) {
+      high |= highKept != 0;
+    } else {
+      // The kept bytes with the LFs among them: the j-th LF lies there at
+      // q[j], after j LFs, so its word ends at w + q[j] - j in the output,
+      // and holds a byte >= 0x80 when such a byte lies between q[j-1] and
+      // q[j], that is when fewer of them lie below q[j-1] than below q[j].
+      const __m512i withEnds = _mm512_maskz_compress_epi8(kept | lf, v);
+      const auto highThere = static_cast<long long>(_mm512_movepi8_mask(withEnds));
+      alignas(64) unsigned char q[64];
+      _mm512_store_si512(q, _mm512_maskz_compress_epi8(same(withEnds, '\n'), byteIndex));
+      const auto count = static_cast<unsigned>(__builtin_popcountll(lf));
+      std::uint64_t* const at = ends_.get() + words_;
+      __m512i highBelowLast = _mm512_setzero_si512();  // in lane 7: below the last LF of the group before
+      for (unsigned g = 0; g < count; g += 8) {
+        const __m512i place = _mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + g)));
+        const __m512i below = _mm512_sub_epi64(_mm512_sllv_epi64(one, place), one);
+        const __m512i highBelow = _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(highThere), below));
+        auto holdsHigh = static_cast<unsigned>(
+            _mm512_cmpneq_epi64_mask(highBelow, _mm512_alignr_epi64(highBelow, highBelowLast, 7)));
+        if (g == 0 && high) holdsHigh |= 1;
+        const __m512i end = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(w)),
+                                             _mm512_sub_epi64(place, _mm512_add_epi64(lanes, _mm512_set1_epi64(g))));
+        const auto inGroup = static_cast<__mmask8>(count - g >= 8 ? 0xFF : (1u << (count - g)) - 1);
+        _mm512_mask_storeu_epi64(at + g, inGroup,
+                                 _mm512_mask_or_epi64(end, static_cast<__mmask8>(holdsHigh), end, highFlag));
+        highBelowLast = highBelow;
+      }
+      words_ += count;
+      const unsigned lastEnd = q[count - 1];
+      high = (static_cast<std::uint64_t>(highThere) >> lastEnd) != 0;
+      const unsigned lastLf = 63 - static_cast<unsigned>(__builtin_clzll(lf));
+      lineIn = p + lastLf + 1;
+      lineOut = w + lastEnd + 1 - count;
     }
     w += static_cast<std::size_t>(__builtin_popcountll(kept));
     p += 64;
@@ -123,13 +158,6 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
   return lineIn;
 }
 
-// GCC 12's AVX-512 intrinsics pass an undefined vector where every lane is
-// written, which it then warns of (GCC bug 105593).
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
 // hashRange for eight words at a time, as long as eight are left: the same
 // hashes, checks and lists.  A group with a word longer than 16 bytes goes
 // word by word.  Returns the first word not done.

@@ -24,10 +24,11 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // counts; a terminator at the very end adds no empty line.  The first byte 26
 // ends the data.  Feed the blocks in order, then call Finish once.
 //
-// Where the CPU has AVX-512 (F, BW, DQ, VL, VBMI2), a block is taken 64
-// bytes at a time for as long as its bytes hold no lone CR and no byte 26:
-// one compress keeps the valid bytes and the LFs give the word ends; a
-// hashing filter then hashes and checks its words eight at a time.
+// Where the CPU has AVX-512 (F, BW, DQ, VL, VBMI2, VPOPCNTDQ), a block is
+// taken 64 bytes at a time for as long as its bytes hold no lone CR and no
+// byte 26: one compress keeps the valid bytes, and a second one, of those
+// bytes with the LFs, gives the word ends, eight at a time; a hashing filter
+// then hashes and checks its words eight at a time.
 // Elsewhere a block is split at its LFs with memchr; runs of a-z are copied
 // 16 bytes at a time (SSE2), the other bytes through a byte table without a
 // branch per byte, and only a line that holds a CR or byte 26 goes through
@@ -108,7 +109,8 @@ class TLineFilter {
   void ContinueFrom(const TLineFilter& previous);
 
   // Whether whole lines are filtered 64 bytes at a time, and words hashed
-  // eight at a time (AVX-512 F, BW, DQ, VL and VBMI2, where the CPU has it).
+  // eight at a time (AVX-512 F, BW, DQ, VL, VBMI2 and VPOPCNTDQ, where the
+  // CPU has it).
   // Tests turn it off to compare both ways.
   static bool WideLines();
   static void SetWideLines(bool on);

@@ -274,7 +274,7 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
 // malformed by a 0xC3 at a place where a check eight words at a time could
 // miss it: the 8th byte, the 16th.
 TEST(LineFilterTest, HashesEightWordsAtATimeAsOneByOne) {
-  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2)";
+  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2, VPOPCNTDQ)";
   const std::vector<std::string> pieces = {"\xC3\xA0", "\xC3\xA8", "\xC3\xB9", "\xC3", "\xA9"};
   // First, one group of eight of at most 16 bytes each.
   std::string file;
@@ -312,12 +312,21 @@ std::vector<std::pair<std::string, bool>> filtered(const std::string& bytes, std
 }
 
 TEST(LineFilterTest, TakesWholeLinesSixtyFourBytesAtATimeAsItWouldOneByOne) {
-  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2)";
+  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2, VPOPCNTDQ)";
   // Mostly letters and line ends, so that many chunks go the wide way; CR
   // before LF and alone, accents whole and cut, lines longer than a chunk,
   // and byte 26 late in some files.
   const std::vector<std::string> pieces = {"a", "casa", "z", "\n", "\n", "\r\n", "\r", "\xC3\xA8", "\xC3",
                                            "\xA9", "Q", ".", std::string(70, 'x'), "\n\n"};
+  // First, chunks of many words, whose ends go eight at a time: all line
+  // ends; one-letter words, accented every few, so that a group of eight
+  // words ends anywhere and an accent falls on each side of its ends.
+  std::vector<std::string> files = {std::string(200, '\n')};
+  for (const int every : {2, 3, 7, 9, 17}) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += i % every == 0 ? "\xC3\xA8\n" : "a\n";
+    files.push_back(bytes);
+  }
   std::mt19937 rng(17);
   for (int file = 0; file < 40; ++file) {
     std::string bytes;
@@ -326,10 +335,13 @@ TEST(LineFilterTest, TakesWholeLinesSixtyFourBytesAtATimeAsItWouldOneByOne) {
       bytes += piece < pieces.size() ? pieces[piece] : std::string(1, static_cast<char>('a' + piece % 26));
     }
     if (file % 4 == 3) bytes.insert(bytes.size() - rng() % 200, 1, '\x1A');
+    files.push_back(bytes);
+  }
+  for (std::size_t file = 0; file < files.size(); ++file) {
     for (const std::size_t block : {std::size_t{64}, std::size_t{65}, std::size_t{127}, std::size_t{4096}}) {
-      const auto wide = filtered(bytes, block);
+      const auto wide = filtered(files[file], block);
       TLineFilter::SetWideLines(false);
-      const auto narrow = filtered(bytes, block);
+      const auto narrow = filtered(files[file], block);
       TLineFilter::SetWideLines(true);
       ASSERT_EQ(wide, narrow) << "file " << file << ", blocks of " << block;
     }
