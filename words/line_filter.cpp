@@ -1,6 +1,7 @@
 #include "line_filter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include <atomic>
@@ -251,13 +252,12 @@ TLineFilter::TLineFilter(bool hashing) : hashing_(hashing) {
 // The words of the last block have been handed on: the open line moves to
 // the front of the buffer.
 void TLineFilter::dropHandedWords() {
-  partOne_ = 0;  // the part lists go with the words
-  malformed_.clear();
-  if (words_ == 0) return;
-  std::memmove(buffer_.data(), buffer_.data() + lineBegin_, lineEnd_ - lineBegin_);
-  lineEnd_ -= lineBegin_;
-  lineBegin_ = 0;
-  words_ = 0;
+  if (words_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + lineBegin_, lineEnd_ - lineBegin_);
+    lineEnd_ -= lineBegin_;
+    lineBegin_ = 0;
+  }
+  forgetWords();
 }
 
 namespace {
@@ -342,7 +342,7 @@ void TLineFilter::hashWords() {
   if (!hashing_) return;
   if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
   if (byPart_.size() < words_) byPart_.resize(std::max(words_, 2 * byPart_.size()));
-  malformed_.clear();
+  assert(partOne_ == 0 && malformed_.empty() && "the lists went with the last words");
   std::size_t front = 0, back = words_;
   hashRange(WideLines() ? wideHashes(front, back) : 0, words_, front, back);
   partOne_ = words_ - back;
@@ -478,8 +478,7 @@ void TLineFilter::Reserve(std::size_t blockSize) {
 
 void TLineFilter::StartAfterLineEnd() {
   roomForEnds(1);  // FinishBlock may end the open line next
-  words_ = partOne_ = 0;
-  malformed_.clear();
+  forgetWords();
   lineBegin_ = lineEnd_ = 0;
   lineHigh_ = lineOpen_ = afterCr_ = ended_ = false;
 }
@@ -490,8 +489,7 @@ void TLineFilter::ContinueFrom(const TLineFilter& previous) {
   if (buffer_.size() < open + 64) buffer_.resize(open + 64);
   roomForEnds(1);  // FinishBlock may end the open line next
   if (open > 0) std::memcpy(buffer_.data(), previous.buffer_.data() + previous.lineBegin_, open);
-  words_ = partOne_ = 0;
-  malformed_.clear();
+  forgetWords();
   lineBegin_ = 0;
   lineEnd_ = open;
   lineHigh_ = previous.lineHigh_;

@@ -148,6 +148,11 @@ class TLineFilter {
   // The same for a word of at most 16 bytes, with 16 readable.
   static bool shortKeptBytesWellFormed(const char* p, std::size_t n);
   void dropHandedWords();
+  // No words, and so no lists of them.
+  void forgetWords() {
+    words_ = partOne_ = 0;
+    malformed_.clear();
+  }
   // Room for n ends; the ends kept so far are lost.
   void roomForEnds(std::size_t n) {
     if (endsRoom_ >= n) return;

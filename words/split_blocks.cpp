@@ -74,6 +74,7 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
   // three (one to filter, one per part to count).
   bool pending = false;
   const auto endPending = [&] {
+    const TRoadPhaseScope phase(TRoadPhase::Intern);
     pairs->End();
     pending = false;
   };

@@ -291,7 +291,6 @@ void TWordBatch::Count(unsigned part) {
 }
 
 void TWordBatch::End() {
-  const TRoadPhaseScope phase(TRoadPhase::Intern);
   for (const TLineFilter* filter : pair_)
     if (filter) addMalformed(*filter);
   pair_[0] = pair_[1] = nullptr;
@@ -299,14 +298,15 @@ void TWordBatch::End() {
 
 void TWordBatch::AddFiltered(const TLineFilter& filter) {
   const TRoadPhaseScope phase(TRoadPhase::Intern);
+  // A hashed block goes as a pair of one, both parts counted at once.
+  if (Begin(filter, nullptr)) {
+    second_->Run([&] { Count(0); }, [&] { Count(1); });
+    End();
+    return;
+  }
   const std::size_t n = filter.WordCount();
   checkWords(n);
   counted_ = true;
-  if (filter.Hashed() && inParts(filter, nullptr)) {
-    second_->Run([&] { countPart(filter, 0); }, [&] { countPart(filter, 1); });
-    addMalformed(filter);
-    return;
-  }
   // Filtered words never start with '['.  The hashes come from the filter
   // when it made them (with the pool's own hash).
   std::string_view group[TTextPool::kGroup];
