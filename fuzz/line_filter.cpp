@@ -76,32 +76,39 @@ Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& bloc
 
 // What a hashing filter hands on for its last block, appended to `got`: the
 // words' hashes, then their lists (part 0, part 1, the malformed).  Each word
-// is hashed as the pool hashes it and listed once: in the part its hash
-// names when well-formed, apart when not; in word order, part 1 backwards.
+// is hashed as the pool hashes it and listed once: placed in the part its
+// hash names when well-formed, apart when not; in word order, part 1
+// backwards.
 void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
+  FUZZ_CHECK(filter.Hashed(), "a hashing filter lists its words");
+  std::vector<contaparole::TPlacedWord> parts[2];
+  std::vector<std::uint64_t> malformed;
   for (std::size_t i = 0; i < filter.WordCount(); ++i) {
+    const std::string_view word = filter.Word(i);
     const std::uint64_t hash = filter.WordHash(i);
-    FUZZ_CHECK(hash == contaparole::TTextPool::HashText(filter.Word(i), false), "a word's hash is the pool's");
+    FUZZ_CHECK(hash == contaparole::TTextPool::HashText(word, false), "a word's hash is the pool's");
     got.push_back(hash);
+    if (contaparole::IsWellFormedUtf8(word))
+      parts[contaparole::TTextPool::PartOf(hash)].push_back(
+          {hash, static_cast<std::uint32_t>(word.data() - filter.WordBytes()), static_cast<std::uint32_t>(word.size())});
+    else
+      malformed.push_back(i);
   }
-  std::vector<int> listed(filter.WordCount(), 0);
-  const auto list = [&](const std::uint32_t* words, std::size_t count, int kind) {
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::uint32_t i = words[k];
-      FUZZ_CHECK(i < filter.WordCount() && listed[i]++ == 0, "a word is listed once");
-      const bool good = contaparole::IsWellFormedUtf8(filter.Word(i));
-      FUZZ_CHECK(kind == 2 ? !good : good && contaparole::TTextPool::PartOf(filter.WordHash(i)) == static_cast<unsigned>(kind),
-                 "a word is listed in its part, or apart when malformed");
-      FUZZ_CHECK(k == 0 || (kind == 1 ? words[k - 1] > i : words[k - 1] < i), "the lists keep the word order");
-      got.push_back(i);
+  std::reverse(parts[1].begin(), parts[1].end());
+  for (const unsigned part : {0u, 1u}) {
+    FUZZ_CHECK(std::equal(parts[part].begin(), parts[part].end(), filter.PartWords(part),
+                          filter.PartWords(part) + filter.PartCount(part)),
+               "the well-formed words are placed in their part, in order");
+    for (const contaparole::TPlacedWord& word : parts[part]) {
+      got.push_back(word.begin);
+      got.push_back(word.size);
     }
     got.push_back(UINT64_MAX);
-  };
-  list(filter.PartWords(0), filter.PartCount(0), 0);
-  list(filter.PartWords(1), filter.PartCount(1), 1);
-  list(filter.MalformedWords(), filter.MalformedCount(), 2);
-  FUZZ_CHECK(std::count(listed.begin(), listed.end(), 1) == static_cast<std::ptrdiff_t>(filter.WordCount()),
-             "every word is listed");
+  }
+  FUZZ_CHECK(std::equal(malformed.begin(), malformed.end(), filter.MalformedWords(),
+                        filter.MalformedWords() + filter.MalformedCount()),
+             "the malformed words are listed apart, in order");
+  got.insert(got.end(), malformed.begin(), malformed.end());
 }
 
 // The same blocks fed to two hashing filters in turn, each going on from the

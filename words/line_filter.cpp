@@ -75,6 +75,30 @@ CONTAPAROLE_WIDE_TARGET inline __m512i lowBytes(__m512i count) {
   return _mm512_srlv_epi64(_mm512_set1_epi64(-1), bitsOff);
 }
 
+// Writes the words of lanes `in` as placed words (each a hash, then its
+// begin and size in one number, `place`) from `to` on, in lane order; or,
+// `backward`, ending at `to`, the first last.  Returns how many.
+CONTAPAROLE_WIDE_TARGET inline unsigned listPlaced(__mmask8 in, __m512i hash, __m512i place, long long* to,
+                                                   bool backward) {
+  const auto count = static_cast<unsigned>(__builtin_popcount(in));
+  __m512i hashes = _mm512_maskz_compress_epi64(in, hash);
+  __m512i places = _mm512_maskz_compress_epi64(in, place);
+  if (backward) {
+    const __m512i reversed = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(count) - 1),
+                                              _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    hashes = _mm512_permutexvar_epi64(reversed, hashes);
+    places = _mm512_permutexvar_epi64(reversed, places);
+    to -= 2 * count;
+  }
+  // Each hash beside its place: the first four words, then the last four.
+  const auto numbers = static_cast<std::uint32_t>((std::uint64_t{1} << (2 * count)) - 1);
+  _mm512_mask_storeu_epi64(to, static_cast<__mmask8>(numbers),
+                           _mm512_permutex2var_epi64(hashes, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), places));
+  _mm512_mask_storeu_epi64(to + 8, static_cast<__mmask8>(numbers >> 8),
+                           _mm512_permutex2var_epi64(hashes, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), places));
+  return count;
+}
+
 }  // namespace
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector where every lane is
@@ -163,8 +187,10 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
 // hashes, checks and lists.  A group with a word longer than 16 bytes goes
 // word by word.  Returns the first word not done.
 CONTAPAROLE_WIDE_TARGET
-std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
-  std::uint32_t* const byPart = byPart_.data();
+std::size_t TLineFilter::wideHashes(std::size_t& frontOut, std::size_t& backOut) {
+  // In locals, which the lists' stores cannot change.
+  std::size_t front = frontOut, back = backOut;
+  auto* const placed = reinterpret_cast<long long*>(placed_.data());  // two numbers per word
   std::uint64_t* const hashes = hashes_.data();
   const char* const text = buffer_.data();
   const std::uint64_t* const ends = ends_.get();
@@ -173,7 +199,6 @@ std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
   const __m512i eight = _mm512_set1_epi64(8);
   const __m512i mul = _mm512_set1_epi64(static_cast<long long>(kTextHashMul));
   const __m512i finish = _mm512_set1_epi64(static_cast<long long>(kTextHashFinishMul));
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   constexpr std::uint64_t kLaneByte0 = 0x0101010101010101ull, kLaneByte7 = 0x8080808080808080ull;
   std::uint64_t begin = 0;
   std::size_t i = 0;
@@ -187,11 +212,26 @@ std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
       begin = next;
       continue;
     }
-    // The two loads of each word, zero past its end.
+    // The 16 bytes from each word's start, loaded one word at a time (a
+    // gather of eight costs several times as much), then split into their
+    // first and second 8 bytes, zero past its end.
+    const auto bytesAt = [&](std::size_t k) {
+      const std::size_t from = k == 0 ? begin : ends[i + k - 1] & kEndMask;
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+    };
+    const __m512i firstFour = _mm512_inserti64x2(
+        _mm512_inserti64x2(_mm512_inserti64x2(_mm512_castsi128_si512(bytesAt(0)), bytesAt(1), 1), bytesAt(2), 2),
+        bytesAt(3), 3);
+    const __m512i lastFour = _mm512_inserti64x2(
+        _mm512_inserti64x2(_mm512_inserti64x2(_mm512_castsi128_si512(bytesAt(4)), bytesAt(5), 1), bytesAt(6), 2),
+        bytesAt(7), 3);
     const __m512i lowCount = _mm512_min_epu64(n, eight);
-    const __m512i v0 = _mm512_and_si512(_mm512_i64gather_epi64(start, text, 1), lowBytes(lowCount));
-    const __m512i v1 = _mm512_and_si512(_mm512_i64gather_epi64(_mm512_add_epi64(start, eight), text, 1),
-                                        lowBytes(_mm512_sub_epi64(n, lowCount)));
+    const __m512i v0 = _mm512_and_si512(
+        _mm512_permutex2var_epi64(firstFour, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), lastFour),
+        lowBytes(lowCount));
+    const __m512i v1 = _mm512_and_si512(
+        _mm512_permutex2var_epi64(firstFour, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), lastFour),
+        lowBytes(_mm512_sub_epi64(n, lowCount)));
     // ShortTextHash.
     const __m512i h = _mm512_mullo_epi64(_mm512_xor_si512(v0, n), mul);
     const __m512i both = _mm512_mullo_epi64(_mm512_xor_si512(_mm512_rol_epi64(h, 27), v1), mul);
@@ -213,22 +253,18 @@ std::size_t TLineFilter::wideHashes(std::size_t& front, std::size_t& back) {
     const std::uint64_t wrong = wrongFirst | wrongSecond | (c3Second & kLaneByte7);  // 0xC3 as 16th byte
     const __mmask8 bad = _mm512_test_epi64_mask(_mm512_movm_epi8(wrong), _mm512_movm_epi8(wrong));
     // The lists: part 0 forward, part 1 backward, the malformed in order.
+    // Each placed word is its hash, then its begin and size in one number.
     const __mmask8 inOne = _mm512_movepi64_mask(hash) & static_cast<__mmask8>(~bad);
     const __mmask8 inZero = static_cast<__mmask8>(~bad & ~inOne);
-    const __m256i ids = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), lanes);
-    const auto zeros = static_cast<unsigned>(__builtin_popcount(inZero));
-    const auto onesCount = static_cast<unsigned>(__builtin_popcount(inOne));
-    _mm256_mask_storeu_epi32(byPart + front, static_cast<__mmask8>((1u << zeros) - 1),
-                             _mm256_maskz_compress_epi32(inZero, ids));
-    front += zeros;
-    const __m256i reversed = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(onesCount) - 1), lanes);
-    back -= onesCount;
-    _mm256_mask_storeu_epi32(byPart + back, static_cast<__mmask8>((1u << onesCount) - 1),
-                             _mm256_permutexvar_epi32(reversed, _mm256_maskz_compress_epi32(inOne, ids)));
+    const __m512i place = _mm512_or_si512(start, _mm512_slli_epi64(n, 32));
+    front += listPlaced(inZero, hash, place, placed + 2 * front, false);
+    back -= listPlaced(inOne, hash, place, placed + 2 * back, true);
     for (unsigned b = bad; b != 0; b &= b - 1) [[unlikely]]
       malformed_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(__builtin_ctz(b))));
     begin = next;
   }
+  frontOut = front;
+  backOut = back;
   return i;
 }
 #if !defined(__clang__)
@@ -315,22 +351,24 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 // (front: part 0 forward, back: part 1 backward) or as malformed.
 [[gnu::always_inline]] inline void TLineFilter::hashRange(std::size_t i, std::size_t to, std::size_t& front,
                                                           std::size_t& back) {
-  std::uint32_t* const byPart = byPart_.data();
+  TPlacedWord* const placed = placed_.data();
   std::uint64_t* const hashes = hashes_.data();
   const char* const text = buffer_.data();
   const std::uint64_t* const ends = ends_.get();
   std::size_t begin = i == 0 ? 0 : ends[i - 1] & kEndMask;
   for (; i < to; ++i) {
     const std::uint64_t end = ends[i];
+    const std::size_t size = (end & kEndMask) - begin;
     bool bad;
-    const std::uint64_t hash = hashOf(text + begin, (end & kEndMask) - begin, (end & kHighFlag) != 0, bad);
-    begin = end & kEndMask;
+    const std::uint64_t hash = hashOf(text + begin, size, (end & kHighFlag) != 0, bad);
     hashes[i] = hash;
     // Both places written, one kept: no branch on the hash's bit.
     const std::size_t good = bad ? 0 : 1;
     const std::size_t one = (hash >> 63) & good;
-    byPart[front] = static_cast<std::uint32_t>(i);
-    byPart[back - 1] = static_cast<std::uint32_t>(i);
+    const TPlacedWord word{hash, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(size)};
+    placed[front] = word;
+    placed[back - 1] = word;
+    begin = end & kEndMask;
     front += good - one;
     back -= one;
     if (bad) [[unlikely]]
@@ -339,10 +377,12 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 }
 
 void TLineFilter::hashWords() {
-  if (!hashing_) return;
+  // A list places a word in 32 bits.
+  if (!hashing_ || lineBegin_ > UINT32_MAX) return;
   if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
-  if (byPart_.size() < words_) byPart_.resize(std::max(words_, 2 * byPart_.size()));
-  assert(partOne_ == 0 && malformed_.empty() && "the lists went with the last words");
+  if (placed_.size() < words_) placed_.resize(std::max(words_, 2 * placed_.size()));
+  assert(!hashed_ && partOne_ == 0 && malformed_.empty() && "the lists went with the last words");
+  hashed_ = true;
   std::size_t front = 0, back = words_;
   hashRange(WideLines() ? wideHashes(front, back) : 0, words_, front, back);
   partOne_ = words_ - back;
@@ -471,7 +511,7 @@ void TLineFilter::Reserve(std::size_t blockSize) {
   // the thread that filters.
   if (hashing_) {
     hashes_.reserve(2 * blockSize);
-    byPart_.reserve(2 * blockSize);
+    placed_.reserve(2 * blockSize);
     malformed_.reserve(blockSize);
   }
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "placed_word.h"
+
 namespace contaparole {
 
 // The valid letters: a-z and à è é ì ò ù as UTF-8.  A byte of a line is kept
@@ -35,7 +37,8 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // the byte-by-byte rules.  The words of a block lie one after the other in
 // one buffer, so handing them on costs no allocation.
 // Costs: O(bytes) per block; memory: the open line, the block's kept bytes
-// and 8 bytes per line end in the largest block fed.
+// and 8 bytes per line end in the largest block fed (32 when hashing: its
+// hash, and its place in a list).
 class TLineFilter {
  public:
   // With `hashing`, every word completed is hashed (HashText) as well, while
@@ -59,15 +62,21 @@ class TLineFilter {
   bool HasHighBytes(std::size_t i) const { return (ends_[i] & kHighFlag) != 0; }
   // Whether word i is not well-formed UTF-8 (then it needs repair).
   bool IsMalformed(std::size_t i) const { return HasHighBytes(i) && !keptBytesWellFormed(Word(i)); }
-  // The hash of word i, when the filter hashes.
-  bool Hashed() const { return hashing_; }
+  // Whether the filter hashed the words of this block, and listed them by
+  // part.  It does when it hashes, unless the words take 4 GiB or more (one
+  // line as long), which their places in the lists cannot tell.
+  bool Hashed() const { return hashed_; }
+  // The hash of word i, when Hashed.
   std::uint64_t WordHash(std::size_t i) const { return hashes_[i]; }
-  // When the filter hashes, the words split for counting on two threads: the
-  // well-formed UTF-8 words whose hash has top bit `part` (their indices,
-  // part 0 in order, part 1 backwards), and the malformed ones.
-  const std::uint32_t* PartWords(unsigned part) const {
-    return part == 0 ? byPart_.data() : byPart_.data() + words_ - partOne_;
+  // When Hashed, the words split for counting on two threads: the
+  // well-formed UTF-8 words whose hash has top bit `part` (placed in
+  // WordBytes, with their hashes: part 0 in order, part 1 backwards), and
+  // the malformed ones (their indices).
+  const TPlacedWord* PartWords(unsigned part) const {
+    return part == 0 ? placed_.data() : placed_.data() + words_ - partOne_;
   }
+  // The bytes the words lie in, one after the other: Word(i) is in it.
+  const char* WordBytes() const { return buffer_.data(); }
   std::size_t PartCount(unsigned part) const { return part == 0 ? words_ - partOne_ - malformed_.size() : partOne_; }
   const std::uint32_t* MalformedWords() const { return malformed_.data(); }
   std::size_t MalformedCount() const { return malformed_.size(); }
@@ -91,7 +100,8 @@ class TLineFilter {
 
   // Room for blocks of up to `blockSize` bytes after an open line of up to
   // kOpenLineRoom, so that feeding them allocates nothing more.  Memory: the
-  // line ends' 8 bytes per byte of a block now, the hashes' as they come.
+  // line ends' 8 bytes per byte of a block now, the hashes' and the lists'
+  // as they come.
   void Reserve(std::size_t blockSize);
   static constexpr std::size_t kOpenLineRoom = 4096;
 
@@ -150,6 +160,7 @@ class TLineFilter {
   void dropHandedWords();
   // No words, and so no lists of them.
   void forgetWords() {
+    hashed_ = false;
     words_ = partOne_ = 0;
     malformed_.clear();
   }
@@ -175,10 +186,11 @@ class TLineFilter {
   std::unique_ptr<std::uint64_t[]> ends_;
   std::size_t endsRoom_ = 0;
   bool hashing_ = false;
-  std::vector<std::uint64_t> hashes_;  // per word, when hashing
-  // When hashing, the well-formed words: part 0, then a gap as long as the
+  bool hashed_ = false;               // this block's words, hashed and listed
+  std::vector<std::uint64_t> hashes_;  // per word, when hashed
+  // When hashed, the well-formed words: part 0, then a gap as long as the
   // malformed list, then part 1 backwards.
-  std::vector<std::uint32_t> byPart_;
+  std::vector<TPlacedWord> placed_;
   std::size_t partOne_ = 0;
   std::vector<std::uint32_t> malformed_;  // the malformed words, in order
   std::size_t words_ = 0;

@@ -288,9 +288,29 @@ TTextId TTextPool::Intern(std::string_view text) {
   return found ? idAt((tables_[0].cells[slot] & kOffsetMask) - 1) : add(text, p, slot, 0);
 }
 
+namespace {
+
+// The words of a group as countIn reads them.
+struct TViewedWords {
+  const std::string_view* texts;
+  const std::uint64_t* hashes;  // or null: made here
+  bool padded;
+  std::string_view Text(std::size_t i) const { return texts[i]; }
+  std::uint64_t Hash(std::size_t i) const { return hashes ? hashes[i] : HashText(texts[i], padded); }
+};
+
+struct TPlacedWords {
+  const char* bytes;
+  const TPlacedWord* words;
+  std::string_view Text(std::size_t i) const { return {bytes + words[i].begin, words[i].size}; }
+  std::uint64_t Hash(std::size_t i) const { return words[i].hash; }
+};
+
+}  // namespace
+
 // Counts a group into table `part` (out of parts: the whole table).
-void TTextPool::countIn(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
-                        const std::uint64_t* hashes) {
+template <class Words>
+void TTextPool::countIn(unsigned part, const Words& words, std::size_t count, bool padded) {
   assert(count <= kGroup && "a group fills a fixed array");
   const Table& t = tables_[part];
   Probe probes[kGroup];
@@ -299,16 +319,17 @@ void TTextPool::countIn(unsigned part, const std::string_view* texts, std::size_
   // records' pass only pays where they are many: for fewer texts, the records
   // that count are in the cache, and the pass costs about 8 % of a load.
   for (std::size_t i = 0; i < count; ++i) {
-    assert(!hashes || hashes[i] == HashText(texts[i], padded));
-    probes[i] = probeOf(texts[i], hashes ? hashes[i] : HashText(texts[i], padded));
+    assert(words.Hash(i) == HashText(words.Text(i), padded));
+    probes[i] = probeOf(words.Text(i), words.Hash(i));
     assert(!inParts_ || PartOf(probes[i].hash) == part);
     __builtin_prefetch(&t.cells[home(t, probes[i])]);
   }
   if (t.texts >= kFetchRecordsFrom)
     for (std::size_t i = 0; i < count; ++i) prefetchRecord(t, probes[i]);
   for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view text = words.Text(i);
     bool found;
-    const std::size_t slot = lookUp(t, texts[i], probes[i], padded, found);
+    const std::size_t slot = lookUp(t, text, probes[i], padded, found);
     if (found) {
       char* const record = arena_.data() + (t.cells[slot] & kOffsetMask) - 1;
       std::uint32_t copies;
@@ -316,9 +337,9 @@ void TTextPool::countIn(unsigned part, const std::string_view* texts, std::size_
       ++copies;
       std::memcpy(record, &copies, sizeof copies);
     } else if (inParts_) {
-      addToPart(part, texts[i], probes[i], slot);
+      addToPart(part, text, probes[i], slot);
     } else {
-      add(texts[i], probes[i], slot, 1);
+      add(text, probes[i], slot, 1);
     }
   }
 }
@@ -327,7 +348,7 @@ void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, boo
                            const std::uint64_t* hashes) {
   if (!inParts_) {
     growTable(count);  // no rebuild inside the group
-    countIn(0, texts, count, padded, hashes);
+    countIn(0, TViewedWords{texts, hashes, padded}, count, padded);
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -346,7 +367,16 @@ void TTextPool::CountPart(unsigned part, const std::string_view* texts, std::siz
                           const std::uint64_t* hashes) {
   assert(inParts_);
   growPart(part, count);
-  countIn(part, texts, count, padded, hashes);
+  countIn(part, TViewedWords{texts, hashes, padded}, count, padded);
+}
+
+void TTextPool::CountPart(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count) {
+  assert(inParts_);
+  for (std::size_t first = 0; first < count; first += kGroup) {
+    const std::size_t inGroup = std::min(kGroup, count - first);
+    growPart(part, inGroup);
+    countIn(part, TPlacedWords{bytes, words + first}, inGroup, /*padded=*/true);
+  }
 }
 
 // Below this much room per part a file is counted on one thread.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "big_array.h"
+#include "placed_word.h"
 #include "text_hash.h"
 
 namespace contaparole {
@@ -88,6 +89,9 @@ class TTextPool {
   // parts; every text of `part`; room made for the new ones.
   void CountPart(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
                  const std::uint64_t* hashes);
+  // CountPart for words placed in `bytes`, with 8 readable bytes after each,
+  // as a filter lists them: read in place, in groups of kGroup.
+  void CountPart(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count);
   // Out of parts, new texts in.  O(new texts) and a copy of part 1's bytes;
   // allocates nothing.
   void EndParts() noexcept;
@@ -176,8 +180,9 @@ class TTextPool {
   void writeRecord(std::uint64_t record, std::string_view text, std::uint32_t copies);
   TTextId add(std::string_view text, const Probe& p, std::size_t slot, std::uint32_t copies);
   void addToPart(unsigned part, std::string_view text, const Probe& p, std::size_t slot);
-  void countIn(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
-               const std::uint64_t* hashes);
+  // Words: Text(i) and Hash(i) for i < count.
+  template <class Words>
+  void countIn(unsigned part, const Words& words, std::size_t count, bool padded);
   void growTable(std::size_t more);
   void growPart(unsigned part, std::size_t more);
   template <class ForEachRecord>

@@ -225,18 +225,7 @@ void TWordBatch::Add(std::string_view word) {
 
 // Counts the words of `part`, as the filter listed them.
 void TWordBatch::countPart(const TLineFilter& filter, unsigned part) {
-  const std::uint32_t* const words = filter.PartWords(part);
-  const std::size_t count = filter.PartCount(part);
-  std::string_view group[TTextPool::kGroup];
-  std::uint64_t hashes[TTextPool::kGroup];
-  for (std::size_t first = 0; first < count; first += TTextPool::kGroup) {
-    const std::size_t inGroup = std::min(TTextPool::kGroup, count - first);
-    for (std::size_t k = 0; k < inGroup; ++k) {
-      group[k] = filter.Word(words[first + k]);
-      hashes[k] = filter.WordHash(words[first + k]);
-    }
-    pool_.CountPart(part, group, inGroup, /*padded=*/true, hashes);
-  }
+  pool_.CountPart(part, filter.WordBytes(), filter.PartWords(part), filter.PartCount(part));
 }
 
 // Whether the words of hashed blocks (`second` may be null) can be counted

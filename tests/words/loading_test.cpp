@@ -16,6 +16,7 @@
 #include "both_cores.h"
 #include "both_ways.h"
 #include "fake_form.h"
+#include "filter_lists.h"
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "temp_file.h"
@@ -247,19 +248,9 @@ TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
           // or among the malformed.
           EXPECT_EQ(filter.Hashed(), GetParam() != TReadAhead::Never) << name;
           if (filter.Hashed()) {
-            std::vector<int> listed(filter.WordCount(), -1);
-            for (unsigned part = 0; part < 2; ++part)
-              for (std::size_t k = 0; k < filter.PartCount(part); ++k)
-                listed[filter.PartWords(part)[k]] = static_cast<int>(part);
-            for (std::size_t k = 0; k < filter.MalformedCount(); ++k) listed[filter.MalformedWords()[k]] = 2;
-            for (std::size_t i = 0; i < filter.WordCount(); ++i) {
+            for (std::size_t i = 0; i < filter.WordCount(); ++i)
               wrongHashes += filter.WordHash(i) != TTextPool::HashText(filter.Word(i), false);
-              const int part =
-                  IsWellFormedUtf8(filter.Word(i)) ? static_cast<int>(TTextPool::PartOf(filter.WordHash(i))) : 2;
-              wronglyListed += listed[i] != part;
-            }
-            EXPECT_EQ(filter.PartCount(0) + filter.PartCount(1) + filter.MalformedCount(), filter.WordCount())
-                << name;
+            wronglyListed += !(ListsOf(filter) == ExpectedLists(filter));
           }
           handed = markedWords(filter, std::move(handed));
         },

@@ -12,6 +12,7 @@
 #include "big_array.h"
 #include "collation.h"
 #include "fake_form.h"
+#include "filter_lists.h"
 #include "line_filter.h"
 #include "temp_file.h"
 #include "text_pool.h"
@@ -102,6 +103,7 @@ TEST_P(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
 // Counting in two parts on two threads at once, into a pool that already
 // holds texts, ends as counting on one thread would: old texts keep their
 // ids, every text is found again with its copies, and the new ones follow.
+// The words come as texts, or placed in a buffer as a filter lists them.
 TEST_P(TextPoolTest, CountsInTwoPartsOnTwoThreadsAsOnOne) {
   const Words texts = trickyTexts();
   TTextPool pool(GetParam());
@@ -121,6 +123,8 @@ TEST_P(TextPoolTest, CountsInTwoPartsOnTwoThreadsAsOnOne) {
   for (int round = 0; round < 3; ++round) {
     std::vector<std::string_view> words[2];
     std::vector<std::uint64_t> hashes[2];
+    std::vector<TPlacedWord> placed[2];
+    std::string buffer;  // the placed words, then 16 readable bytes
     std::size_t partBytes[2] = {0, 0};
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (static_cast<int>(i % 3) < round) continue;
@@ -128,12 +132,20 @@ TEST_P(TextPoolTest, CountsInTwoPartsOnTwoThreadsAsOnOne) {
       const unsigned part = TTextPool::PartOf(hash);
       words[part].push_back(texts[i]);
       hashes[part].push_back(hash);
+      placed[part].push_back(
+          {hash, static_cast<std::uint32_t>(buffer.size()), static_cast<std::uint32_t>(texts[i].size())});
+      buffer += texts[i];
       partBytes[part] += texts[i].size();
       ++copies[texts[i]];
     }
+    buffer.append(16, 'z');
     for (unsigned part = 0; part < 2; ++part)
       ASSERT_TRUE(pool.MakeRoom(part, words[part].size(), partBytes[part]));
     const auto countPart = [&](unsigned part) {
+      if (round != 1) {
+        pool.CountPart(part, buffer.data(), placed[part].data(), placed[part].size());
+        return;
+      }
       for (std::size_t at = 0; at < words[part].size(); at += TTextPool::kGroup)
         pool.CountPart(part, words[part].data() + at, std::min(TTextPool::kGroup, words[part].size() - at),
                        false, hashes[part].data() + at);
@@ -190,19 +202,13 @@ class TWideLinesFor {
 };
 
 // What a hashing filter hands on for `file` fed in one block: each word's
-// hash, then its lists (part 0, part 1, the malformed) in their order.
-std::vector<std::uint64_t> hashedLists(const std::string& file) {
+// hash, and its lists (part 0, part 1, the malformed) in their order.
+std::pair<std::vector<std::uint64_t>, TFilterLists> hashedLists(const std::string& file) {
   TLineFilter filter(/*hashing=*/true);
   filter.FeedBlock(file.data(), file.size());
-  std::vector<std::uint64_t> got;
-  for (std::size_t i = 0; i < filter.WordCount(); ++i) got.push_back(filter.WordHash(i));
-  for (const unsigned part : {0u, 1u}) {
-    got.push_back(UINT64_MAX);
-    got.insert(got.end(), filter.PartWords(part), filter.PartWords(part) + filter.PartCount(part));
-  }
-  got.push_back(UINT64_MAX);
-  got.insert(got.end(), filter.MalformedWords(), filter.MalformedWords() + filter.MalformedCount());
-  return got;
+  std::vector<std::uint64_t> hashes;
+  for (std::size_t i = 0; i < filter.WordCount(); ++i) hashes.push_back(filter.WordHash(i));
+  return {hashes, ListsOf(filter)};
 }
 
 // Every word of up to 10 bytes made of a letter, 0xC3 and two second bytes
@@ -240,23 +246,7 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
       EXPECT_EQ(wrong, 0u) << "wide " << wide;
       if (!hashing) continue;
       // Every word listed once: in its part when well-formed, apart when not.
-      std::vector<int> placed(words.size(), 0), malformed(words.size(), 0);
-      for (const unsigned part : {0u, 1u}) {
-        for (std::size_t k = 0; k < filter.PartCount(part); ++k) {
-          const std::uint32_t i = filter.PartWords(part)[k];
-          ++placed[i];
-          wrong += filter.WordHash(i) != TTextPool::HashText(words[i], false) ||
-                   TTextPool::PartOf(filter.WordHash(i)) != part;
-        }
-      }
-      for (std::size_t k = 0; k < filter.MalformedCount(); ++k) ++malformed[filter.MalformedWords()[k]];
-      EXPECT_EQ(wrong, 0u) << "wrong hashes or parts, wide " << wide;
-      std::size_t misplaced = 0;
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        const bool good = IsWellFormedUtf8(words[i]);
-        misplaced += placed[i] != (good ? 1 : 0) || malformed[i] != (good ? 0 : 1);
-      }
-      EXPECT_EQ(misplaced, 0u) << "wide " << wide;
+      EXPECT_TRUE(ListsOf(filter) == ExpectedLists(filter)) << "wide " << wide;
     }
   }
   // Wide and narrow: the same hashes and lists, in the same order, as the ids

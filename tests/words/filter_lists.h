@@ -1,0 +1,57 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "line_filter.h"
+#include "text_pool.h"
+#include "text_repair.h"
+
+namespace contaparole {
+
+inline void PrintTo(const TPlacedWord& word, std::ostream* out) {
+  *out << "{" << word.hash << " at " << word.begin << ", " << word.size << "}";
+}
+
+// The lists a hashing filter hands on for its block.
+struct TFilterLists {
+  std::vector<TPlacedWord> parts[2];
+  std::vector<std::uint32_t> malformed;
+  bool operator==(const TFilterLists&) const = default;
+};
+
+inline void PrintTo(const TFilterLists& lists, std::ostream* out) {
+  *out << lists.parts[0].size() << " in part 0, " << lists.parts[1].size() << " in part 1, "
+       << lists.malformed.size() << " malformed";
+}
+
+inline TFilterLists ListsOf(const TLineFilter& filter) {
+  TFilterLists lists;
+  for (const unsigned part : {0u, 1u})
+    lists.parts[part].assign(filter.PartWords(part), filter.PartWords(part) + filter.PartCount(part));
+  lists.malformed.assign(filter.MalformedWords(), filter.MalformedWords() + filter.MalformedCount());
+  return lists;
+}
+
+// What they must be, from the filter's words: each well-formed word placed,
+// with the pool's hash, in the part that hash names (part 0 in word order,
+// part 1 backwards); the malformed ones apart, by index, in order.
+inline TFilterLists ExpectedLists(const TLineFilter& filter) {
+  TFilterLists lists;
+  for (std::size_t i = 0; i < filter.WordCount(); ++i) {
+    const std::string_view word = filter.Word(i);
+    if (!IsWellFormedUtf8(word)) {
+      lists.malformed.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    const std::uint64_t hash = TTextPool::HashText(word, false);
+    lists.parts[TTextPool::PartOf(hash)].push_back({hash, static_cast<std::uint32_t>(word.data() - filter.WordBytes()),
+                                                    static_cast<std::uint32_t>(word.size())});
+  }
+  std::reverse(lists.parts[1].begin(), lists.parts[1].end());
+  return lists;
+}
+
+}  // namespace contaparole
