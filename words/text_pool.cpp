@@ -1,6 +1,7 @@
 #include "text_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -52,7 +53,7 @@ void TTextPool::Truncate(std::size_t size) {
   arena_.setSize(offsetOf(size));
   tables_[0] = Table();
   starts_.shrinkTo(starts_.size());
-  arena_.shrinkTo(arena_.size() + 8);  // the room sameText reads past the last text
+  arena_.shrinkTo(arena_.size() + kReadPast);  // the room read past the last text
 }
 
 TTextPool::Probe TTextPool::probeOf(std::string_view text, std::uint64_t hash) {
@@ -83,9 +84,9 @@ TTextPool::Probe TTextPool::probeOf(std::string_view text, std::uint64_t hash) {
   // bytes past one may be the copies of the next, which the other thread
   // counts: an old record is read to its end and no further.
   if (!padded || record < exactBelow_) return std::memcmp(stored, text.data(), n) == 0;
-  // Both may be read up to 8 bytes past their end (the arena keeps that much
-  // room after its last record, and in parts after each region's), so the
-  // bytes go 8 at a time.
+  // Both may be read up to 8 bytes past their end (the arena keeps more room
+  // than that after its last record, and in parts after each region's), so
+  // the bytes go 8 at a time.
   for (std::size_t at = 0;; at += 8) {
     std::uint64_t a, b;
     std::memcpy(&a, stored + at, 8);
@@ -93,6 +94,38 @@ TTextPool::Probe TTextPool::probeOf(std::string_view text, std::uint64_t hash) {
     if (n - at <= 8) return ((a ^ b) << (8 * (8 - (n - at)))) == 0;
     if (a != b) return false;
   }
+}
+
+// sameText for a text of at most 16 bytes, 16 of which may be read from its
+// start, in a record read past its end: no branch on its length.
+[[gnu::always_inline]] inline bool TTextPool::sameShortText(std::uint64_t record, std::string_view text) const {
+  // The low bytes of each half that a text of n bytes fills.
+  static constexpr auto kFilled = [] {
+    std::array<std::array<std::uint64_t, 2>, 17> filled{};
+    for (std::size_t n = 0; n <= 16; ++n)
+      for (std::size_t half = 0; half < 2; ++half) {
+        const std::size_t bytes = std::clamp<std::size_t>(n, 8 * half, 8 * half + 8) - 8 * half;
+        filled[n][half] = bytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+      }
+    return filled;
+  }();
+  assert(text.size() <= 16);
+  const char* const stored = arena_.data() + record + kShortHeader;
+  std::uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, stored, 8);
+  std::memcpy(&a1, stored + 8, 8);
+  std::memcpy(&b0, text.data(), 8);
+  std::memcpy(&b1, text.data() + 8, 8);
+  const auto& filled = kFilled[text.size()];
+  return (((a0 ^ b0) & filled[0]) | ((a1 ^ b1) & filled[1])) == 0;
+}
+
+[[gnu::always_inline]] inline void TTextPool::addCopyAt(std::uint64_t record) {
+  char* const at = arena_.data() + record;
+  std::uint32_t copies;
+  std::memcpy(&copies, at, sizeof copies);
+  ++copies;
+  std::memcpy(at, &copies, sizeof copies);
 }
 
 // The slot that holds `text`, or else the free slot where it would go.
@@ -223,7 +256,7 @@ void TTextPool::Reserve(std::size_t texts, std::size_t bytes) {
   // The table grows with the texts that do arrive: sized for the most that
   // could, it would be written all over.
   starts_.reserve(starts_.size() + texts);
-  arena_.reserve(arena_.size() + bytes + kShortHeader * texts + 8);
+  arena_.reserve(arena_.size() + bytes + kShortHeader * texts + kReadPast);
 }
 
 void TTextPool::ClearCopies() noexcept {
@@ -255,7 +288,7 @@ TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot, 
   starts_.reserveMore(1);
   const std::size_t wraps = static_cast<std::size_t>((record + header + n) >> offsetBits_);
   if (wraps > wraps_.capacity()) wraps_.reserve(std::max(wraps, 2 * wraps_.capacity()));
-  arena_.reserveMore(header + n + 8);  // 8 bytes of room for sameText
+  arena_.reserveMore(header + n + kReadPast);
   writeRecord(record, text, copies);
   arena_.setSize(record + header + n);
   const auto id = static_cast<TTextId>(Size());
@@ -271,7 +304,7 @@ void TTextPool::addToPart(unsigned part, std::string_view text, const Probe& p, 
   Region& r = regions_[part];
   const std::uint64_t record = r.end;
   r.end += (text.size() >= kLongText ? kLongHeader : kShortHeader) + text.size();
-  assert(r.end + 8 <= r.limit && r.startsBase + r.texts < r.startsLimit);
+  assert(r.end + kReadPast <= r.limit && r.startsBase + r.texts < r.startsLimit);
   writeRecord(record, text, 1);
   starts_.data()[r.startsBase + r.texts++] = static_cast<std::uint32_t>(r.end - r.base);
   Table& t = tables_[part];
@@ -292,6 +325,7 @@ namespace {
 
 // The words of a group as countIn reads them.
 struct TViewedWords {
+  static constexpr bool kSixteenReadable = false;
   const std::string_view* texts;
   const std::uint64_t* hashes;  // or null: made here
   bool padded;
@@ -300,6 +334,8 @@ struct TViewedWords {
 };
 
 struct TPlacedWords {
+  // 16 bytes may be read from the start of each.
+  static constexpr bool kSixteenReadable = true;
   const char* bytes;
   const TPlacedWord* words;
   std::string_view Text(std::size_t i) const { return {bytes + words[i].begin, words[i].size}; }
@@ -328,14 +364,22 @@ void TTextPool::countIn(unsigned part, const Words& words, std::size_t count, bo
     for (std::size_t i = 0; i < count; ++i) prefetchRecord(t, probes[i]);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view text = words.Text(i);
+    if constexpr (Words::kSixteenReadable) {
+      // Most words: found in their home slot, compared 16 bytes at once.
+      if (text.size() <= 16) {
+        const std::uint64_t s = t.cells[home(t, probes[i])];
+        const std::uint64_t record = (s & kOffsetMask) - 1;
+        if (s != 0 && (s & ~kOffsetMask) == probes[i].key && record >= exactBelow_ &&
+            sameShortText(record, text)) {
+          addCopyAt(record);
+          continue;
+        }
+      }
+    }
     bool found;
     const std::size_t slot = lookUp(t, text, probes[i], padded, found);
     if (found) {
-      char* const record = arena_.data() + (t.cells[slot] & kOffsetMask) - 1;
-      std::uint32_t copies;
-      std::memcpy(&copies, record, sizeof copies);
-      ++copies;
-      std::memcpy(record, &copies, sizeof copies);
+      addCopyAt((t.cells[slot] & kOffsetMask) - 1);
     } else if (inParts_) {
       addToPart(part, text, probes[i], slot);
     } else {
@@ -384,9 +428,9 @@ constexpr std::uint64_t kLeastRegion = 64 << 10;
 
 bool TTextPool::BeginParts() {
   if (inParts_) return true;
-  // The last old record may be read 8 bytes past its end while part 0
-  // writes: its region begins past them.
-  const std::uint64_t base = arena_.size() + (Size() > 0 ? 8 : 0);
+  // The last old record may be read past its end while part 0 writes: its
+  // region begins past that.
+  const std::uint64_t base = arena_.size() + (Size() > 0 ? kReadPast : 0);
   const std::uint64_t room = arena_.capacity() > base ? arena_.capacity() - base : 0;
   const std::size_t startsBase = starts_.size();
   const std::size_t startsRoom = starts_.capacity() - startsBase;
@@ -437,7 +481,7 @@ bool TTextPool::MakeRoom(unsigned part, std::size_t texts, std::size_t bytes) {
   const Region& r = regions_[part];
   const std::uint64_t end = r.end + bytes + kLongHeader * std::uint64_t{texts};
   // Ends are kept from the region's base in 32 bits; slots hold 40.
-  if (end + 8 > r.limit || end - r.base > UINT32_MAX || end >= kOffsetMask) return false;
+  if (end + kReadPast > r.limit || end - r.base > UINT32_MAX || end >= kOffsetMask) return false;
   if (r.startsBase + r.texts + texts > r.startsLimit) return false;
   if (textsBeforeParts_ + regions_[0].texts + regions_[1].texts + texts >= kNoText - 1) return false;
   return true;

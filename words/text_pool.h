@@ -145,6 +145,10 @@ class TTextPool {
   static constexpr std::size_t kLongText = 255;
   static constexpr std::size_t kShortHeader = 4;   // copies
   static constexpr std::size_t kLongHeader = 12;   // copies, length
+  // How far past the end of a record's text a look-up may read: the arena
+  // keeps this much room after its last record, and in parts after each
+  // region's last.  16, so that a short text is compared 16 bytes at once.
+  static constexpr std::size_t kReadPast = 16;
   // A slot: the record's offset + 1 (0: free) in the low 40 bits, then 16
   // bits of the hash, then the length up to 255.
   static constexpr std::uint64_t kOffsetBits = 40;
@@ -174,6 +178,8 @@ class TTextPool {
     return static_cast<std::size_t>((p.hash << 1) >> t.shift);
   }
   bool sameText(std::uint64_t record, std::string_view text, bool padded) const;
+  bool sameShortText(std::uint64_t record, std::string_view text) const;
+  void addCopyAt(std::uint64_t record);
   std::size_t lookUp(const Table& t, std::string_view text, const Probe& p, bool padded, bool& found) const;
   void prefetchRecord(const Table& t, const Probe& p) const;
   TTextId idAt(std::uint64_t record) const;

@@ -7,6 +7,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "big_array.h"
@@ -38,6 +40,20 @@ Words trickyTexts() {
     texts.push_back("precipitevol" + std::to_string(i));  // one head, many texts
     texts.push_back(std::to_string(i));
   }
+  // Two texts that a slot cannot tell apart, with the same home in any table
+  // of up to 2^20 slots: the text itself must be compared.
+  static const std::pair<std::string, std::string> sameSlot = [] {
+    std::unordered_map<std::uint64_t, std::string> seen;
+    for (int i = 0;; ++i) {
+      std::string text = "c" + std::to_string(1000000000 + i);
+      const std::uint64_t hash = TTextPool::HashText(text, false);
+      const std::uint64_t slotBits = (hash >> 43) << 16 | (hash >> 8 & 0xFFFF);
+      const auto [at, added] = seen.emplace(slotBits, text);
+      if (!added) return std::pair(at->second, text);
+    }
+  }();
+  texts.push_back(sameSlot.first);
+  texts.push_back(sameSlot.second);
   return texts;
 }
 
