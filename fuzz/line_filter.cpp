@@ -74,20 +74,17 @@ Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& bloc
   return words;
 }
 
-// What a hashing filter hands on for its last block, appended to `got`: the
-// words' hashes, then their lists (part 0, part 1, the malformed).  Each word
-// is hashed as the pool hashes it and listed once: placed in the part its
-// hash names when well-formed, apart when not; in word order, part 1
-// backwards.
+// What a hashing filter hands on for its last block, appended to `got`: its
+// lists (part 0, part 1, the malformed).  Each well-formed word is placed,
+// with the pool's hash, in the part that hash names; the malformed ones are
+// listed apart; in word order, part 1 backwards.
 void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
   FUZZ_CHECK(filter.Hashed(), "a hashing filter lists its words");
   std::vector<contaparole::TPlacedWord> parts[2];
   std::vector<std::uint64_t> malformed;
   for (std::size_t i = 0; i < filter.WordCount(); ++i) {
     const std::string_view word = filter.Word(i);
-    const std::uint64_t hash = filter.WordHash(i);
-    FUZZ_CHECK(hash == contaparole::TTextPool::HashText(word, false), "a word's hash is the pool's");
-    got.push_back(hash);
+    const std::uint64_t hash = contaparole::TTextPool::HashText(word, false);
     if (contaparole::IsWellFormedUtf8(word))
       parts[contaparole::TTextPool::PartOf(hash)].push_back(
           {hash, static_cast<std::uint32_t>(word.data() - filter.WordBytes()), static_cast<std::uint32_t>(word.size())});
@@ -98,8 +95,9 @@ void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
   for (const unsigned part : {0u, 1u}) {
     FUZZ_CHECK(std::equal(parts[part].begin(), parts[part].end(), filter.PartWords(part),
                           filter.PartWords(part) + filter.PartCount(part)),
-               "the well-formed words are placed in their part, in order");
+               "the well-formed words are placed in their part with their hashes, in order");
     for (const contaparole::TPlacedWord& word : parts[part]) {
+      got.push_back(word.hash);
       got.push_back(word.begin);
       got.push_back(word.size);
     }

@@ -191,7 +191,6 @@ std::size_t TLineFilter::wideHashes(std::size_t& frontOut, std::size_t& backOut)
   // In locals, which the lists' stores cannot change.
   std::size_t front = frontOut, back = backOut;
   auto* const placed = reinterpret_cast<long long*>(placed_.data());  // two numbers per word
-  std::uint64_t* const hashes = hashes_.data();
   const char* const text = buffer_.data();
   const std::uint64_t* const ends = ends_.get();
   const std::size_t words = words_;
@@ -239,7 +238,6 @@ std::size_t TLineFilter::wideHashes(std::size_t& frontOut, std::size_t& backOut)
     hash = _mm512_xor_si512(hash, _mm512_srli_epi64(hash, 31));
     hash = _mm512_mullo_epi64(hash, finish);
     hash = _mm512_xor_si512(hash, _mm512_srli_epi64(hash, 32));
-    _mm512_storeu_si512(hashes + i, hash);
     // shortKeptBytesWellFormed on the eight words at once: a bit per byte,
     // byte j of word k at bit 8k + j of the first bytes (j < 8) or of the
     // second; each 0xC3 is followed by a byte >= 0x80 that is not 0xC3, and
@@ -352,7 +350,6 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 [[gnu::always_inline]] inline void TLineFilter::hashRange(std::size_t i, std::size_t to, std::size_t& front,
                                                           std::size_t& back) {
   TPlacedWord* const placed = placed_.data();
-  std::uint64_t* const hashes = hashes_.data();
   const char* const text = buffer_.data();
   const std::uint64_t* const ends = ends_.get();
   std::size_t begin = i == 0 ? 0 : ends[i - 1] & kEndMask;
@@ -361,7 +358,6 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
     const std::size_t size = (end & kEndMask) - begin;
     bool bad;
     const std::uint64_t hash = hashOf(text + begin, size, (end & kHighFlag) != 0, bad);
-    hashes[i] = hash;
     // Both places written, one kept: no branch on the hash's bit.
     const std::size_t good = bad ? 0 : 1;
     const std::size_t one = (hash >> 63) & good;
@@ -379,7 +375,6 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 void TLineFilter::hashWords() {
   // A list places a word in 32 bits.
   if (!hashing_ || lineBegin_ > UINT32_MAX) return;
-  if (hashes_.size() < words_) hashes_.resize(std::max(words_, 2 * hashes_.size()));
   if (placed_.size() < words_) placed_.resize(std::max(words_, 2 * placed_.size()));
   assert(!hashed_ && partOne_ == 0 && malformed_.empty() && "the lists went with the last words");
   hashed_ = true;
@@ -505,12 +500,11 @@ void TLineFilter::Reserve(std::size_t blockSize) {
   // What FeedBlock asks: room for a compress of 64 bytes past the last.
   if (buffer_.size() < kOpenLineRoom + blockSize + 64) buffer_.resize(kOpenLineRoom + blockSize + 64);
   roomForEnds(blockSize);
-  // Address space only: the hashes take pages as words come, and growing
+  // Address space only: the lists take pages as words come, and growing
   // (to twice the words at most) stays inside it.  The malformed list holds
   // at most a word per byte of a block: reserved here, it never allocates on
   // the thread that filters.
   if (hashing_) {
-    hashes_.reserve(2 * blockSize);
     placed_.reserve(2 * blockSize);
     malformed_.reserve(blockSize);
   }

@@ -37,8 +37,8 @@ inline constexpr std::string_view CARATTERI_VALIDI =
 // the byte-by-byte rules.  The words of a block lie one after the other in
 // one buffer, so handing them on costs no allocation.
 // Costs: O(bytes) per block; memory: the open line, the block's kept bytes
-// and 8 bytes per line end in the largest block fed (32 when hashing: its
-// hash, and its place in a list).
+// and 8 bytes per line end in the largest block fed (24 when hashing: its
+// place in a list, with its hash).
 class TLineFilter {
  public:
   // With `hashing`, every word completed is hashed (HashText) as well, while
@@ -66,8 +66,6 @@ class TLineFilter {
   // part.  It does when it hashes, unless the words take 4 GiB or more (one
   // line as long), which their places in the lists cannot tell.
   bool Hashed() const { return hashed_; }
-  // The hash of word i, when Hashed.
-  std::uint64_t WordHash(std::size_t i) const { return hashes_[i]; }
   // When Hashed, the words split for counting on two threads: the
   // well-formed UTF-8 words whose hash has top bit `part` (placed in
   // WordBytes, with their hashes: part 0 in order, part 1 backwards), and
@@ -100,8 +98,7 @@ class TLineFilter {
 
   // Room for blocks of up to `blockSize` bytes after an open line of up to
   // kOpenLineRoom, so that feeding them allocates nothing more.  Memory: the
-  // line ends' 8 bytes per byte of a block now, the hashes' and the lists'
-  // as they come.
+  // line ends' 8 bytes per byte of a block now, the lists' as they come.
   void Reserve(std::size_t blockSize);
   static constexpr std::size_t kOpenLineRoom = 4096;
 
@@ -186,8 +183,7 @@ class TLineFilter {
   std::unique_ptr<std::uint64_t[]> ends_;
   std::size_t endsRoom_ = 0;
   bool hashing_ = false;
-  bool hashed_ = false;               // this block's words, hashed and listed
-  std::vector<std::uint64_t> hashes_;  // per word, when hashed
+  bool hashed_ = false;  // this block's words, hashed and listed
   // When hashed, the well-formed words: part 0, then a gap as long as the
   // malformed list, then part 1 backwards.
   std::vector<TPlacedWord> placed_;

@@ -414,11 +414,14 @@ void TTextPool::CountPart(unsigned part, const std::string_view* texts, std::siz
   countIn(part, TViewedWords{texts, hashes, padded}, count, padded);
 }
 
-void TTextPool::CountPart(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count) {
-  assert(inParts_);
+void TTextPool::CountPlaced(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count) {
+  if (!inParts_) part = 0;
   for (std::size_t first = 0; first < count; first += kGroup) {
     const std::size_t inGroup = std::min(kGroup, count - first);
-    growPart(part, inGroup);
+    if (inParts_)
+      growPart(part, inGroup);
+    else
+      growTable(inGroup);  // no rebuild inside the group
     countIn(part, TPlacedWords{bytes, words + first}, inGroup, /*padded=*/true);
   }
 }

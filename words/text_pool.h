@@ -89,9 +89,10 @@ class TTextPool {
   // parts; every text of `part`; room made for the new ones.
   void CountPart(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
                  const std::uint64_t* hashes);
-  // CountPart for words placed in `bytes`, with 8 readable bytes after each,
-  // as a filter lists them: read in place, in groups of kGroup.
-  void CountPart(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count);
+  // Counts words placed in `bytes`, with 16 readable bytes from the start
+  // of each, as a filter lists them: read in place, in groups of kGroup.  In
+  // parts as CountPart into `part`; out of parts into the whole table.
+  void CountPlaced(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count);
   // Out of parts, new texts in.  O(new texts) and a copy of part 1's bytes;
   // allocates nothing.
   void EndParts() noexcept;

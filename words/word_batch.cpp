@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -223,9 +224,10 @@ void TWordBatch::Add(std::string_view word) {
   pool_.CountGroup(&word, 1);
 }
 
-// Counts the words of `part`, as the filter listed them.
+// Counts the words of `part`, as the filter listed them (out of parts, in
+// the whole table).
 void TWordBatch::countPart(const TLineFilter& filter, unsigned part) {
-  pool_.CountPart(part, filter.WordBytes(), filter.PartWords(part), filter.PartCount(part));
+  pool_.CountPlaced(part, filter.WordBytes(), filter.PartWords(part), filter.PartCount(part));
 }
 
 // Whether the words of hashed blocks (`second` may be null) can be counted
@@ -296,11 +298,16 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
   const std::size_t n = filter.WordCount();
   checkWords(n);
   counted_ = true;
-  // Filtered words never start with '['.  The hashes come from the filter
-  // when it made them (with the pool's own hash).
+  if (filter.Hashed()) {
+    // Out of parts, as Begin left them: each part's list into the whole
+    // table, then the malformed words.
+    assert(!pool_.InParts());
+    for (const unsigned part : {0u, 1u}) countPart(filter, part);
+    addMalformed(filter);
+    return;
+  }
+  // Filtered words never start with '['.
   std::string_view group[TTextPool::kGroup];
-  std::uint64_t hashes[TTextPool::kGroup];
-  const bool hashed = filter.Hashed();
   std::size_t inGroup = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view word = filter.Word(i);
@@ -308,14 +315,13 @@ void TWordBatch::AddFiltered(const TLineFilter& filter) {
       addRare(word);
       continue;
     }
-    if (hashed) hashes[inGroup] = filter.WordHash(i);
     group[inGroup++] = word;
     if (inGroup == TTextPool::kGroup) {
-      pool_.CountGroup(group, inGroup, /*padded=*/true, hashed ? hashes : nullptr);
+      pool_.CountGroup(group, inGroup, /*padded=*/true);
       inGroup = 0;
     }
   }
-  pool_.CountGroup(group, inGroup, /*padded=*/true, hashed ? hashes : nullptr);
+  pool_.CountGroup(group, inGroup, /*padded=*/true);
 }
 
 TSharedEntries TWordBatch::SortedShared() {

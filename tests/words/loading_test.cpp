@@ -238,7 +238,7 @@ TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
 
     MarkedWords handed;
     std::vector<TLoadProgress> told;
-    std::size_t wrongHashes = 0, wronglyListed = 0;
+    std::size_t wronglyListed = 0;
     TSecondHand second;
     ReadWordBlocks(
         dir.Write("blocchi.txt", bytes), [](std::uint64_t) {},
@@ -247,11 +247,7 @@ TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
           // own hash, and list every word once: in the part its hash tells,
           // or among the malformed.
           EXPECT_EQ(filter.Hashed(), GetParam() != TReadAhead::Never) << name;
-          if (filter.Hashed()) {
-            for (std::size_t i = 0; i < filter.WordCount(); ++i)
-              wrongHashes += filter.WordHash(i) != TTextPool::HashText(filter.Word(i), false);
-            wronglyListed += !(ListsOf(filter) == ExpectedLists(filter));
-          }
+          if (filter.Hashed()) wronglyListed += !(ListsOf(filter) == ExpectedLists(filter));
           handed = markedWords(filter, std::move(handed));
         },
         [&](const TLoadProgress& p) {
@@ -260,7 +256,6 @@ TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
         },
         GetParam(), /*hashAhead=*/true, &second);
     EXPECT_EQ(handed, expected) << name;
-    EXPECT_EQ(wrongHashes, 0u) << name;
     EXPECT_EQ(wronglyListed, 0u) << name;
     ASSERT_GE(told.size(), 2u) << name;
     EXPECT_EQ(told.front().bytesRead, 0u) << name;

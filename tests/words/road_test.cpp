@@ -159,7 +159,7 @@ TEST_P(TextPoolTest, CountsInTwoPartsOnTwoThreadsAsOnOne) {
       ASSERT_TRUE(pool.MakeRoom(part, words[part].size(), partBytes[part]));
     const auto countPart = [&](unsigned part) {
       if (round != 1) {
-        pool.CountPart(part, buffer.data(), placed[part].data(), placed[part].size());
+        pool.CountPlaced(part, buffer.data(), placed[part].data(), placed[part].size());
         return;
       }
       for (std::size_t at = 0; at < words[part].size(); at += TTextPool::kGroup)
@@ -217,14 +217,12 @@ class TWideLinesFor {
   bool was_;
 };
 
-// What a hashing filter hands on for `file` fed in one block: each word's
-// hash, and its lists (part 0, part 1, the malformed) in their order.
-std::pair<std::vector<std::uint64_t>, TFilterLists> hashedLists(const std::string& file) {
+// What a hashing filter hands on for `file` fed in one block: its lists
+// (part 0, part 1, the malformed) in their order.
+TFilterLists hashedLists(const std::string& file) {
   TLineFilter filter(/*hashing=*/true);
   filter.FeedBlock(file.data(), file.size());
-  std::vector<std::uint64_t> hashes;
-  for (std::size_t i = 0; i < filter.WordCount(); ++i) hashes.push_back(filter.WordHash(i));
-  return {hashes, ListsOf(filter)};
+  return ListsOf(filter);
 }
 
 // Every word of up to 10 bytes made of a letter, 0xC3 and two second bytes
