@@ -77,7 +77,7 @@ Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& bloc
 // What a hashing filter hands on for its last block, appended to `got`: its
 // lists (part 0, part 1, the malformed).  Each well-formed word is placed,
 // with the pool's hash, in the part that hash names; the malformed ones are
-// listed apart; in word order, part 1 backwards.
+// listed apart; all in word order.
 void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
   FUZZ_CHECK(filter.Hashed(), "a hashing filter lists its words");
   std::vector<contaparole::TPlacedWord> parts[2];
@@ -91,7 +91,6 @@ void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
     else
       malformed.push_back(i);
   }
-  std::reverse(parts[1].begin(), parts[1].end());
   for (const unsigned part : {0u, 1u}) {
     FUZZ_CHECK(std::equal(parts[part].begin(), parts[part].end(), filter.PartWords(part),
                           filter.PartWords(part) + filter.PartCount(part)),

@@ -75,28 +75,19 @@ CONTAPAROLE_WIDE_TARGET inline __m512i lowBytes(__m512i count) {
   return _mm512_srlv_epi64(_mm512_set1_epi64(-1), bitsOff);
 }
 
-// Writes the words of lanes `in` as placed words (each a hash, then its
-// begin and size in one number, `place`) from `to` on, in lane order; or,
-// `backward`, ending at `to`, the first last.  Returns how many.
-CONTAPAROLE_WIDE_TARGET inline unsigned listPlaced(__mmask8 in, __m512i hash, __m512i place, long long* to,
-                                                   bool backward) {
-  const auto count = static_cast<unsigned>(__builtin_popcount(in));
-  __m512i hashes = _mm512_maskz_compress_epi64(in, hash);
-  __m512i places = _mm512_maskz_compress_epi64(in, place);
-  if (backward) {
-    const __m512i reversed = _mm512_sub_epi64(_mm512_set1_epi64(static_cast<long long>(count) - 1),
-                                              _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
-    hashes = _mm512_permutexvar_epi64(reversed, hashes);
-    places = _mm512_permutexvar_epi64(reversed, places);
-    to -= 2 * count;
-  }
+// Lists the words of lanes `in` at `to`, in lane order, as placed words:
+// each a hash, then its begin and size in one number (`place`).  All eight
+// places are written.  Returns how many are listed.
+CONTAPAROLE_WIDE_TARGET inline unsigned listPlaced(__mmask8 in, __m512i hash, __m512i place, TPlacedWord* to) {
+  const __m512i hashes = _mm512_maskz_compress_epi64(in, hash);
+  const __m512i places = _mm512_maskz_compress_epi64(in, place);
   // Each hash beside its place: the first four words, then the last four.
-  const auto numbers = static_cast<std::uint32_t>((std::uint64_t{1} << (2 * count)) - 1);
-  _mm512_mask_storeu_epi64(to, static_cast<__mmask8>(numbers),
-                           _mm512_permutex2var_epi64(hashes, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), places));
-  _mm512_mask_storeu_epi64(to + 8, static_cast<__mmask8>(numbers >> 8),
-                           _mm512_permutex2var_epi64(hashes, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), places));
-  return count;
+  auto* const numbers = reinterpret_cast<__m512i*>(to);
+  _mm512_storeu_si512(numbers,
+                      _mm512_permutex2var_epi64(hashes, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), places));
+  _mm512_storeu_si512(numbers + 1,
+                      _mm512_permutex2var_epi64(hashes, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), places));
+  return static_cast<unsigned>(__builtin_popcount(in));
 }
 
 }  // namespace
@@ -187,10 +178,11 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
 // hashes, checks and lists.  A group with a word longer than 16 bytes goes
 // word by word.  Returns the first word not done.
 CONTAPAROLE_WIDE_TARGET
-std::size_t TLineFilter::wideHashes(std::size_t& frontOut, std::size_t& backOut) {
+std::size_t TLineFilter::wideHashes(std::size_t* listed) {
   // In locals, which the lists' stores cannot change.
-  std::size_t front = frontOut, back = backOut;
-  auto* const placed = reinterpret_cast<long long*>(placed_.data());  // two numbers per word
+  std::size_t zeros = listed[0], ones = listed[1];
+  TPlacedWord* const zero = placed_[0].get();
+  TPlacedWord* const one = placed_[1].get();
   const char* const text = buffer_.data();
   const std::uint64_t* const ends = ends_.get();
   const std::size_t words = words_;
@@ -207,7 +199,10 @@ std::size_t TLineFilter::wideHashes(std::size_t& frontOut, std::size_t& backOut)
     const __m512i n = _mm512_sub_epi64(end, start);
     const std::size_t next = ends[i + 7] & kEndMask;
     if (_mm512_cmpgt_epu64_mask(n, _mm512_set1_epi64(16)) != 0) {
-      hashRange(i, i + 8, front, back);
+      std::size_t inRange[2] = {zeros, ones};
+      hashRange(i, i + 8, inRange);
+      zeros = inRange[0];
+      ones = inRange[1];
       begin = next;
       continue;
     }
@@ -250,19 +245,18 @@ std::size_t TLineFilter::wideHashes(std::size_t& frontOut, std::size_t& backOut)
         (((c3Second << 1) & ~kLaneByte0) | ((c3First >> 7) & kLaneByte0)) ^ (highSecond & ~c3Second);
     const std::uint64_t wrong = wrongFirst | wrongSecond | (c3Second & kLaneByte7);  // 0xC3 as 16th byte
     const __mmask8 bad = _mm512_test_epi64_mask(_mm512_movm_epi8(wrong), _mm512_movm_epi8(wrong));
-    // The lists: part 0 forward, part 1 backward, the malformed in order.
-    // Each placed word is its hash, then its begin and size in one number.
+    // The lists: each part's words, the malformed ones.
     const __mmask8 inOne = _mm512_movepi64_mask(hash) & static_cast<__mmask8>(~bad);
     const __mmask8 inZero = static_cast<__mmask8>(~bad & ~inOne);
     const __m512i place = _mm512_or_si512(start, _mm512_slli_epi64(n, 32));
-    front += listPlaced(inZero, hash, place, placed + 2 * front, false);
-    back -= listPlaced(inOne, hash, place, placed + 2 * back, true);
+    zeros += listPlaced(inZero, hash, place, zero + zeros);
+    ones += listPlaced(inOne, hash, place, one + ones);
     for (unsigned b = bad; b != 0; b &= b - 1) [[unlikely]]
       malformed_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(__builtin_ctz(b))));
     begin = next;
   }
-  frontOut = front;
-  backOut = back;
+  listed[0] = zeros;
+  listed[1] = ones;
   return i;
 }
 #if !defined(__clang__)
@@ -346,10 +340,10 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 }
 
 // Hashes words i up to, not including, `to` and lists each in its part
-// (front: part 0 forward, back: part 1 backward) or as malformed.
-[[gnu::always_inline]] inline void TLineFilter::hashRange(std::size_t i, std::size_t to, std::size_t& front,
-                                                          std::size_t& back) {
-  TPlacedWord* const placed = placed_.data();
+// (after the `listed` words there) or as malformed.
+[[gnu::always_inline]] inline void TLineFilter::hashRange(std::size_t i, std::size_t to, std::size_t* listed) {
+  TPlacedWord* const zero = placed_[0].get();
+  TPlacedWord* const one = placed_[1].get();
   const char* const text = buffer_.data();
   const std::uint64_t* const ends = ends_.get();
   std::size_t begin = i == 0 ? 0 : ends[i - 1] & kEndMask;
@@ -358,15 +352,15 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
     const std::size_t size = (end & kEndMask) - begin;
     bool bad;
     const std::uint64_t hash = hashOf(text + begin, size, (end & kHighFlag) != 0, bad);
-    // Both places written, one kept: no branch on the hash's bit.
+    // Written to both lists, kept in one: no branch on the hash's bit.
     const std::size_t good = bad ? 0 : 1;
-    const std::size_t one = (hash >> 63) & good;
+    const std::size_t inOne = (hash >> 63) & good;
     const TPlacedWord word{hash, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(size)};
-    placed[front] = word;
-    placed[back - 1] = word;
+    zero[listed[0]] = word;
+    one[listed[1]] = word;
     begin = end & kEndMask;
-    front += good - one;
-    back -= one;
+    listed[0] += good - inOne;
+    listed[1] += inOne;
     if (bad) [[unlikely]]
       malformed_.push_back(static_cast<std::uint32_t>(i));
   }
@@ -375,12 +369,14 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 void TLineFilter::hashWords() {
   // A list places a word in 32 bits.
   if (!hashing_ || lineBegin_ > UINT32_MAX) return;
-  if (placed_.size() < words_) placed_.resize(std::max(words_, 2 * placed_.size()));
-  assert(!hashed_ && partOne_ == 0 && malformed_.empty() && "the lists went with the last words");
+  if (placedRoom_ < words_ + 8) {
+    placedRoom_ = std::max(words_ + 8, 2 * placedRoom_);
+    for (auto& list : placed_) list.reset(new TPlacedWord[placedRoom_]);
+  }
+  assert(!hashed_ && partWords_[0] == 0 && partWords_[1] == 0 && malformed_.empty() &&
+         "the lists went with the last words");
   hashed_ = true;
-  std::size_t front = 0, back = words_;
-  hashRange(WideLines() ? wideHashes(front, back) : 0, words_, front, back);
-  partOne_ = words_ - back;
+  hashRange(WideLines() ? wideHashes(partWords_) : 0, words_, partWords_);
 }
 
 void TLineFilter::emit(std::size_t end) {
@@ -500,12 +496,14 @@ void TLineFilter::Reserve(std::size_t blockSize) {
   // What FeedBlock asks: room for a compress of 64 bytes past the last.
   if (buffer_.size() < kOpenLineRoom + blockSize + 64) buffer_.resize(kOpenLineRoom + blockSize + 64);
   roomForEnds(blockSize);
-  // Address space only: the lists take pages as words come, and growing
-  // (to twice the words at most) stays inside it.  The malformed list holds
-  // at most a word per byte of a block: reserved here, it never allocates on
-  // the thread that filters.
+  // Address space only: the lists take pages as words come.  The malformed
+  // list holds at most a word per byte of a block: reserved here, it never
+  // allocates on the thread that filters.
   if (hashing_) {
-    placed_.reserve(2 * blockSize);
+    if (placedRoom_ < blockSize + 8) {
+      placedRoom_ = blockSize + 8;
+      for (auto& list : placed_) list.reset(new TPlacedWord[placedRoom_]);
+    }
     malformed_.reserve(blockSize);
   }
 }

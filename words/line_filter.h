@@ -68,14 +68,12 @@ class TLineFilter {
   bool Hashed() const { return hashed_; }
   // When Hashed, the words split for counting on two threads: the
   // well-formed UTF-8 words whose hash has top bit `part` (placed in
-  // WordBytes, with their hashes: part 0 in order, part 1 backwards), and
-  // the malformed ones (their indices).
-  const TPlacedWord* PartWords(unsigned part) const {
-    return part == 0 ? placed_.data() : placed_.data() + words_ - partOne_;
-  }
+  // WordBytes, with their hashes, in order), and the malformed ones (their
+  // indices).
+  const TPlacedWord* PartWords(unsigned part) const { return placed_[part].get(); }
+  std::size_t PartCount(unsigned part) const { return partWords_[part]; }
   // The bytes the words lie in, one after the other: Word(i) is in it.
   const char* WordBytes() const { return buffer_.data(); }
-  std::size_t PartCount(unsigned part) const { return part == 0 ? words_ - partOne_ - malformed_.size() : partOne_; }
   const std::uint32_t* MalformedWords() const { return malformed_.data(); }
   std::size_t MalformedCount() const { return malformed_.size(); }
 
@@ -158,7 +156,7 @@ class TLineFilter {
   // No words, and so no lists of them.
   void forgetWords() {
     hashed_ = false;
-    words_ = partOne_ = 0;
+    words_ = partWords_[0] = partWords_[1] = 0;
     malformed_.clear();
   }
   // Room for n ends; the ends kept so far are lost.
@@ -169,8 +167,8 @@ class TLineFilter {
   }
   void hashWords();
   static std::uint64_t hashOf(const char* p, std::size_t n, bool high, bool& bad);
-  void hashRange(std::size_t i, std::size_t to, std::size_t& front, std::size_t& back);
-  std::size_t wideHashes(std::size_t& front, std::size_t& back);
+  void hashRange(std::size_t i, std::size_t to, std::size_t* listed);
+  std::size_t wideHashes(std::size_t* listed);
   const unsigned char* wideLines(const unsigned char* p, const unsigned char* end, std::size_t& w);
   void emit(std::size_t end);
   const unsigned char* slowLine(const unsigned char* p, const unsigned char* stop,
@@ -184,10 +182,12 @@ class TLineFilter {
   std::size_t endsRoom_ = 0;
   bool hashing_ = false;
   bool hashed_ = false;  // this block's words, hashed and listed
-  // When hashed, the well-formed words: part 0, then a gap as long as the
-  // malformed list, then part 1 backwards.
-  std::vector<TPlacedWord> placed_;
-  std::size_t partOne_ = 0;
+  // When hashed, the well-formed words of each part, with room for 8 more
+  // (eight are written at once, the next eight going over those not
+  // listed): left uninitialised, so that only the pages written are taken.
+  std::unique_ptr<TPlacedWord[]> placed_[2];
+  std::size_t placedRoom_ = 0;
+  std::size_t partWords_[2] = {0, 0};
   std::vector<std::uint32_t> malformed_;  // the malformed words, in order
   std::size_t words_ = 0;
   std::size_t lineBegin_ = 0;         // where the open line starts

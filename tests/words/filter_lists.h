@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -36,8 +35,8 @@ inline TFilterLists ListsOf(const TLineFilter& filter) {
 }
 
 // What they must be, from the filter's words: each well-formed word placed,
-// with the pool's hash, in the part that hash names (part 0 in word order,
-// part 1 backwards); the malformed ones apart, by index, in order.
+// with the pool's hash, in the part that hash names; the malformed ones
+// apart, by index; all in word order.
 inline TFilterLists ExpectedLists(const TLineFilter& filter) {
   TFilterLists lists;
   for (std::size_t i = 0; i < filter.WordCount(); ++i) {
@@ -50,7 +49,6 @@ inline TFilterLists ExpectedLists(const TLineFilter& filter) {
     lists.parts[TTextPool::PartOf(hash)].push_back({hash, static_cast<std::uint32_t>(word.data() - filter.WordBytes()),
                                                     static_cast<std::uint32_t>(word.size())});
   }
-  std::reverse(lists.parts[1].begin(), lists.parts[1].end());
   return lists;
 }
 
