@@ -419,7 +419,10 @@ const unsigned char* TLineFilter::slowLine(const unsigned char* p, const unsigne
 
 void TLineFilter::FeedBlock(const char* data, std::size_t size) {
   dropHandedWords();
-  if (ended_ || size == 0) return;
+  if (ended_ || size == 0) {
+    hashWords();  // no words, all listed
+    return;
+  }
   // Every line end takes a byte of the block; every kept byte takes one; a
   // copy of 16 bytes may write 16 past the last, a compress 64.
   if (buffer_.size() < lineEnd_ + size + 64) buffer_.resize(lineEnd_ + size + 64);
