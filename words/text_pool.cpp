@@ -388,19 +388,18 @@ void TTextPool::countIn(unsigned part, const Words& words, std::size_t count, bo
   }
 }
 
-void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded,
-                           const std::uint64_t* hashes) {
+void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded) {
   if (!inParts_) {
     growTable(count);  // no rebuild inside the group
-    countIn(0, TViewedWords{texts, hashes, padded}, count, padded);
+    countIn(0, TViewedWords{texts, nullptr, padded}, count, padded);
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t hash = hashes ? hashes[i] : HashText(texts[i], padded);
+    const std::uint64_t hash = HashText(texts[i], padded);
     const unsigned part = PartOf(hash);
     if (!MakeRoom(part, 1, texts[i].size())) {
       EndParts();
-      CountGroup(texts + i, count - i, padded, hashes ? hashes + i : nullptr);
+      CountGroup(texts + i, count - i, padded);
       return;
     }
     CountPart(part, texts + i, 1, padded, &hash);

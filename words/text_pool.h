@@ -60,12 +60,10 @@ class TTextPool {
   // overlap instead of waiting one after the other.  In parts (below), each
   // text goes to its part, and the parts end where one has no room left.
   // Expects: well-formed texts, at most kGroup of them; with `padded`, 8
-  // readable bytes after the end of each; `hashes`, when given, their
-  // HashText.  256 a group: larger groups hide more of the wait for memory,
-  // and 512 gains nothing over 256.
+  // readable bytes after the end of each.  256 a group: larger groups hide
+  // more of the wait for memory, and 512 gains nothing over 256.
   static constexpr std::size_t kGroup = 256;
-  void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false,
-                  const std::uint64_t* hashes = nullptr);
+  void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false);
 
   // Counting on two threads.  In parts, the texts are split in two by the
   // top bit of their hash (PartOf), and each part has a look-up table and a
