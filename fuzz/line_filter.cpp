@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "check.h"
+#include "filter_lists.h"
 #include "line_filter.h"
 #include "text_pool.h"
 #include "text_repair.h"
@@ -75,37 +76,21 @@ Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& bloc
 }
 
 // What a hashing filter hands on for its last block, appended to `got`: its
-// lists (part 0, part 1, the malformed).  Each well-formed word is placed,
-// with the pool's hash, in the part that hash names; the malformed ones are
-// listed apart; all in word order.
+// lists (part 0, part 1, the malformed), which must be what its words make.
 void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
   FUZZ_CHECK(filter.Hashed(), "a hashing filter lists its words");
-  std::vector<contaparole::TPlacedWord> parts[2];
-  std::vector<std::uint64_t> malformed;
-  for (std::size_t i = 0; i < filter.WordCount(); ++i) {
-    const std::string_view word = filter.Word(i);
-    const std::uint64_t hash = contaparole::TTextPool::HashText(word, false);
-    if (contaparole::IsWellFormedUtf8(word))
-      parts[contaparole::TTextPool::PartOf(hash)].push_back(
-          {hash, static_cast<std::uint32_t>(word.data() - filter.WordBytes()), static_cast<std::uint32_t>(word.size())});
-    else
-      malformed.push_back(i);
-  }
-  for (const unsigned part : {0u, 1u}) {
-    FUZZ_CHECK(std::equal(parts[part].begin(), parts[part].end(), filter.PartWords(part),
-                          filter.PartWords(part) + filter.PartCount(part)),
-               "the well-formed words are placed in their part with their hashes, in order");
-    for (const contaparole::TPlacedWord& word : parts[part]) {
+  const contaparole::TFilterLists lists = contaparole::ListsOf(filter);
+  FUZZ_CHECK(lists == contaparole::ExpectedLists(filter),
+             "each well-formed word is placed in its part with its hash, the malformed ones apart, in order");
+  for (const auto& part : lists.parts) {
+    for (const contaparole::TPlacedWord& word : part) {
       got.push_back(word.hash);
       got.push_back(word.begin);
       got.push_back(word.size);
     }
     got.push_back(UINT64_MAX);
   }
-  FUZZ_CHECK(std::equal(malformed.begin(), malformed.end(), filter.MalformedWords(),
-                        filter.MalformedWords() + filter.MalformedCount()),
-             "the malformed words are listed apart, in order");
-  got.insert(got.end(), malformed.begin(), malformed.end());
+  got.insert(got.end(), lists.malformed.begin(), lists.malformed.end());
 }
 
 // The same blocks fed to two hashing filters in turn, each going on from the
@@ -115,6 +100,8 @@ std::vector<std::pair<std::string, bool>> FilterInTurns(std::string_view data, c
                                                         std::vector<std::uint64_t>& hashed) {
   std::vector<std::pair<std::string, bool>> words;
   TLineFilter filters[2] = {TLineFilter(/*hashing=*/true), TLineFilter(/*hashing=*/true)};
+  // Room for the largest block, as a reader thread makes it.
+  for (TLineFilter& filter : filters) filter.Reserve(*std::max_element(blocks.begin(), blocks.end()));
   const auto take = [&](const TLineFilter& f) {
     for (std::size_t i = 0; i < f.WordCount(); ++i) words.emplace_back(f.Word(i), f.HasHighBytes(i));
     AppendHashed(f, hashed);

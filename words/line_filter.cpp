@@ -266,7 +266,7 @@ std::size_t TLineFilter::wideHashes(std::size_t* listed) {
 const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsigned char*, std::size_t&) {
   return p;
 }
-std::size_t TLineFilter::wideHashes(std::size_t&, std::size_t&) { return 0; }
+std::size_t TLineFilter::wideHashes(std::size_t*) { return 0; }
 #endif
 
 TLineFilter::TLineFilter(bool hashing) : hashing_(hashing) {
@@ -369,14 +369,20 @@ bool TLineFilter::shortKeptBytesWellFormed(const char* p, std::size_t n) {
 void TLineFilter::hashWords() {
   // A list places a word in 32 bits.
   if (!hashing_ || lineBegin_ > UINT32_MAX) return;
-  if (placedRoom_ < words_ + 8) {
-    placedRoom_ = std::max(words_ + 8, 2 * placedRoom_);
-    for (auto& list : placed_) list.reset(new TPlacedWord[placedRoom_]);
-  }
+  if (placedRoom_ < words_) roomForLists(std::max(words_, 2 * placedRoom_));
   assert(!hashed_ && partWords_[0] == 0 && partWords_[1] == 0 && malformed_.empty() &&
          "the lists went with the last words");
   hashed_ = true;
   hashRange(WideLines() ? wideHashes(partWords_) : 0, words_, partWords_);
+}
+
+// Room for n words in each list; the words listed so far are lost.  Both
+// lists or neither: a failed allocation leaves the room as it was.
+void TLineFilter::roomForLists(std::size_t n) {
+  std::unique_ptr<TPlacedWord[]> zero(new TPlacedWord[n]), one(new TPlacedWord[n]);  // left uninitialised
+  placed_[0] = std::move(zero);
+  placed_[1] = std::move(one);
+  placedRoom_ = n;
 }
 
 void TLineFilter::emit(std::size_t end) {
@@ -503,10 +509,7 @@ void TLineFilter::Reserve(std::size_t blockSize) {
   // list holds at most a word per byte of a block: reserved here, it never
   // allocates on the thread that filters.
   if (hashing_) {
-    if (placedRoom_ < blockSize + 8) {
-      placedRoom_ = blockSize + 8;
-      for (auto& list : placed_) list.reset(new TPlacedWord[placedRoom_]);
-    }
+    if (placedRoom_ < blockSize) roomForLists(blockSize);
     malformed_.reserve(blockSize);
   }
 }

@@ -69,7 +69,8 @@ class TLineFilter {
   // When Hashed, the words split for counting on two threads: the
   // well-formed UTF-8 words whose hash has top bit `part` (placed in
   // WordBytes, with their hashes, in order), and the malformed ones (their
-  // indices).
+  // indices).  16 bytes may be read from the start of each, and 8 past its
+  // end.
   const TPlacedWord* PartWords(unsigned part) const { return placed_[part].get(); }
   std::size_t PartCount(unsigned part) const { return partWords_[part]; }
   // The bytes the words lie in, one after the other: Word(i) is in it.
@@ -165,6 +166,7 @@ class TLineFilter {
     ends_.reset(new std::uint64_t[n]);  // left uninitialised: untouched pages cost nothing
     endsRoom_ = n;
   }
+  void roomForLists(std::size_t n);
   void hashWords();
   static std::uint64_t hashOf(const char* p, std::size_t n, bool high, bool& bad);
   void hashRange(std::size_t i, std::size_t to, std::size_t* listed);
@@ -182,9 +184,10 @@ class TLineFilter {
   std::size_t endsRoom_ = 0;
   bool hashing_ = false;
   bool hashed_ = false;  // this block's words, hashed and listed
-  // When hashed, the well-formed words of each part, with room for 8 more
-  // (eight are written at once, the next eight going over those not
-  // listed): left uninitialised, so that only the pages written are taken.
+  // When hashed, the well-formed words of each part, with room for every
+  // word of the block: eight are written at once, the next eight going over
+  // those not listed, and the eight never lie past the words they are made
+  // from.  Left uninitialised, so that only the pages written are taken.
   std::unique_ptr<TPlacedWord[]> placed_[2];
   std::size_t placedRoom_ = 0;
   std::size_t partWords_[2] = {0, 0};

@@ -19,7 +19,7 @@ namespace contaparole {
 // throws is thrown here after the blocks read before it.
 // Returns false, having read nothing, when no thread can be started.
 // Memory: two filters (each 8 bytes per byte of a block for its line ends,
-// 2 MiB, the block's kept bytes and the hashes), one block and the thread's
+// 2 MiB, the block's kept bytes and the lists), one block and the thread's
 // 512 KiB stack: about 3 MiB more than the loop on one thread.
 bool ReadBlocksAhead(const TWordSource& source, bool hashing, TLoadProgress& progress,
                      const std::function<void(const TLineFilter&)>& hand, const std::function<void()>& tell);

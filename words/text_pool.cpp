@@ -334,8 +334,9 @@ struct TViewedWords {
 };
 
 struct TPlacedWords {
-  // 16 bytes may be read from the start of each.
+  // 16 bytes may be read from the start of each, and 8 past its end.
   static constexpr bool kSixteenReadable = true;
+  static constexpr bool padded = true;
   const char* bytes;
   const TPlacedWord* words;
   std::string_view Text(std::size_t i) const { return {bytes + words[i].begin, words[i].size}; }
@@ -346,7 +347,8 @@ struct TPlacedWords {
 
 // Counts a group into table `part` (out of parts: the whole table).
 template <class Words>
-void TTextPool::countIn(unsigned part, const Words& words, std::size_t count, bool padded) {
+void TTextPool::countIn(unsigned part, const Words& words, std::size_t count) {
+  const bool padded = words.padded;
   assert(count <= kGroup && "a group fills a fixed array");
   const Table& t = tables_[part];
   Probe probes[kGroup];
@@ -391,7 +393,7 @@ void TTextPool::countIn(unsigned part, const Words& words, std::size_t count, bo
 void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded) {
   if (!inParts_) {
     growTable(count);  // no rebuild inside the group
-    countIn(0, TViewedWords{texts, nullptr, padded}, count, padded);
+    countIn(0, TViewedWords{texts, nullptr, padded}, count);
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -410,7 +412,7 @@ void TTextPool::CountPart(unsigned part, const std::string_view* texts, std::siz
                           const std::uint64_t* hashes) {
   assert(inParts_);
   growPart(part, count);
-  countIn(part, TViewedWords{texts, hashes, padded}, count, padded);
+  countIn(part, TViewedWords{texts, hashes, padded}, count);
 }
 
 void TTextPool::CountPlaced(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count) {
@@ -421,7 +423,7 @@ void TTextPool::CountPlaced(unsigned part, const char* bytes, const TPlacedWord*
       growPart(part, inGroup);
     else
       growTable(inGroup);  // no rebuild inside the group
-    countIn(part, TPlacedWords{bytes, words + first}, inGroup, /*padded=*/true);
+    countIn(part, TPlacedWords{bytes, words + first}, inGroup);
   }
 }
 
@@ -430,8 +432,7 @@ constexpr std::uint64_t kLeastRegion = 64 << 10;
 
 bool TTextPool::BeginParts() {
   if (inParts_) return true;
-  // The last old record may be read past its end while part 0 writes: its
-  // region begins past that.
+  // Part 0's region begins past the room kept after the last old record.
   const std::uint64_t base = arena_.size() + (Size() > 0 ? kReadPast : 0);
   const std::uint64_t room = arena_.capacity() > base ? arena_.capacity() - base : 0;
   const std::size_t startsBase = starts_.size();

@@ -88,8 +88,9 @@ class TTextPool {
   void CountPart(unsigned part, const std::string_view* texts, std::size_t count, bool padded,
                  const std::uint64_t* hashes);
   // Counts words placed in `bytes`, with 16 readable bytes from the start
-  // of each, as a filter lists them: read in place, in groups of kGroup.  In
-  // parts as CountPart into `part`; out of parts into the whole table.
+  // of each and 8 past its end, as a filter lists them: read in place, in
+  // groups of kGroup.  In parts as CountPart into `part`; out of parts into
+  // the whole table.
   void CountPlaced(unsigned part, const char* bytes, const TPlacedWord* words, std::size_t count);
   // Out of parts, new texts in.  O(new texts) and a copy of part 1's bytes;
   // allocates nothing.
@@ -185,9 +186,9 @@ class TTextPool {
   void writeRecord(std::uint64_t record, std::string_view text, std::uint32_t copies);
   TTextId add(std::string_view text, const Probe& p, std::size_t slot, std::uint32_t copies);
   void addToPart(unsigned part, std::string_view text, const Probe& p, std::size_t slot);
-  // Words: Text(i) and Hash(i) for i < count.
+  // Words: Text(i) and Hash(i) for i < count, and whether they are padded.
   template <class Words>
-  void countIn(unsigned part, const Words& words, std::size_t count, bool padded);
+  void countIn(unsigned part, const Words& words, std::size_t count);
   void growTable(std::size_t more);
   void growPart(unsigned part, std::size_t more);
   template <class ForEachRecord>
