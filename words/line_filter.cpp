@@ -178,9 +178,9 @@ const unsigned char* TLineFilter::wideLines(const unsigned char* p, const unsign
 // hashes, checks and lists.  A group with a word longer than 16 bytes goes
 // word by word.  Returns the first word not done.
 CONTAPAROLE_WIDE_TARGET
-std::size_t TLineFilter::wideHashes(std::size_t* listed) {
+std::size_t TLineFilter::wideHashes(std::size_t* listedOut) {
   // In locals, which the lists' stores cannot change.
-  std::size_t zeros = listed[0], ones = listed[1];
+  std::size_t listed[2] = {listedOut[0], listedOut[1]};
   TPlacedWord* const zero = placed_[0].get();
   TPlacedWord* const one = placed_[1].get();
   const char* const text = buffer_.data();
@@ -199,10 +199,7 @@ std::size_t TLineFilter::wideHashes(std::size_t* listed) {
     const __m512i n = _mm512_sub_epi64(end, start);
     const std::size_t next = ends[i + 7] & kEndMask;
     if (_mm512_cmpgt_epu64_mask(n, _mm512_set1_epi64(16)) != 0) {
-      std::size_t inRange[2] = {zeros, ones};
-      hashRange(i, i + 8, inRange);
-      zeros = inRange[0];
-      ones = inRange[1];
+      hashRange(i, i + 8, listed);
       begin = next;
       continue;
     }
@@ -249,14 +246,14 @@ std::size_t TLineFilter::wideHashes(std::size_t* listed) {
     const __mmask8 inOne = _mm512_movepi64_mask(hash) & static_cast<__mmask8>(~bad);
     const __mmask8 inZero = static_cast<__mmask8>(~bad & ~inOne);
     const __m512i place = _mm512_or_si512(start, _mm512_slli_epi64(n, 32));
-    zeros += listPlaced(inZero, hash, place, zero + zeros);
-    ones += listPlaced(inOne, hash, place, one + ones);
+    listed[0] += listPlaced(inZero, hash, place, zero + listed[0]);
+    listed[1] += listPlaced(inOne, hash, place, one + listed[1]);
     for (unsigned b = bad; b != 0; b &= b - 1) [[unlikely]]
       malformed_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(__builtin_ctz(b))));
     begin = next;
   }
-  listed[0] = zeros;
-  listed[1] = ones;
+  listedOut[0] = listed[0];
+  listedOut[1] = listed[1];
   return i;
 }
 #if !defined(__clang__)
