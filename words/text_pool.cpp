@@ -222,7 +222,7 @@ void TTextPool::growTable(std::size_t more) {
   const std::size_t size = tableSize(t.cells.size(), Size() + more);
   if (size == t.cells.size()) return;
   fillTable(t, size, [&](auto place) {
-    for (std::size_t id = 0; id < Size(); ++id) place(offsetOf(id), probeOf(View(static_cast<TTextId>(id))));
+    for (std::size_t id = 0; id < Size(); ++id) place(offsetOf(id), recordProbe(View(static_cast<TTextId>(id))));
   });
 }
 
@@ -235,13 +235,13 @@ void TTextPool::growPart(unsigned part, std::size_t more) {
   if (size == t.cells.size()) return;
   fillTable(t, size, [&](auto place) {
     for (std::size_t id = 0; id < textsBeforeParts_; ++id) {
-      const Probe p = probeOf(View(static_cast<TTextId>(id)));
+      const Probe p = recordProbe(View(static_cast<TTextId>(id)));
       if (PartOf(p.hash) == part) place(offsetOf(id), p);
     }
     std::uint64_t record = r.base;
     for (std::size_t k = 0; k < r.texts; ++k) {
       const std::uint64_t end = r.base + starts_[r.startsBase + k];
-      place(record, probeOf(recordText(record, end - record)));
+      place(record, recordProbe(recordText(record, end - record)));
       record = end;
     }
   });

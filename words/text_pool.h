@@ -172,7 +172,9 @@ class TTextPool {
     std::size_t startsBase = 0, startsLimit = 0, texts = 0;
   };
   static Probe probeOf(std::string_view text, std::uint64_t hash);
-  static Probe probeOf(std::string_view text) { return probeOf(text, HashText(text, false)); }
+  // The probe of a record's text: the room the arena keeps past its records
+  // lets its last bytes be read 8 at once, with no call to copy them.
+  static Probe recordProbe(std::string_view text) { return probeOf(text, HashText(text, true)); }
   // The home slot takes the hash's bits below the top one, which PartOf takes.
   static std::size_t home(const Table& t, const Probe& p) {
     return static_cast<std::size_t>((p.hash << 1) >> t.shift);
