@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utf8.h"
 
@@ -89,6 +94,20 @@ int compareElementwise(std::string_view a, std::string_view b) {
   return compareBytes(a, b);
 }
 
+// The key of up to twelve elements given as one code a byte, first element
+// first: elements 0 to 7 in `first`'s bytes, 8 to 11 in `second`'s low four.
+std::uint64_t packCodes(std::uint64_t first, std::uint64_t second) {
+  // Each step joins neighbouring fields, the earlier element above.
+  std::uint64_t x = __builtin_bswap64(first);
+  x = (x & 0x1F001F001F001F00) >> 3 | (x & 0x001F001F001F001F);
+  x = (x & 0x03FF000003FF0000) >> 6 | (x & 0x000003FF000003FF);
+  x = (x & 0x000FFFFF00000000) >> 12 | (x & 0x00000000000FFFFF);
+  std::uint32_t y = __builtin_bswap32(static_cast<std::uint32_t>(second));
+  y = (y & 0x1F001F00) >> 3 | (y & 0x001F001F);
+  y = (y & 0x03FF0000) >> 6 | (y & 0x000003FF);
+  return x << 24 | std::uint64_t{y} << 4;
+}
+
 }  // namespace
 
 int CompareTexts(std::string_view a, std::string_view b) {
@@ -111,36 +130,60 @@ int CompareTexts(std::string_view a, std::string_view b) {
   return compareElementwise(a, b);
 }
 
-std::uint64_t CollationKey(std::string_view text) {
-  // One byte per element, most significant first: the plain weight of a
-  // simple element, then a stop.  A digit run writes its weight '0' and
-  // stops; any other character past ASCII writes 0x80 and stops; a text that
-  // ends leaves zeros.  ASCII and the six accented vowels are read straight
-  // from the bytes; every other character past ASCII, well-formed or not,
-  // weighs 0x80 or more, so it stops the key without being decoded.
+
+std::uint64_t CollationKey(std::string_view text, bool padded) {
+  // Five bits per element, most significant first, for the first twelve
+  // elements: words are letters, and twelve of them leave few ties where
+  // eight bytes left many.  0: the text has ended; 2 to 27: 'a' to 'z', an
+  // accented vowel as its plain one; any other element stops the key, with 1
+  // when it comes before 'a' (a digit run, a capital, a sign) and 28 when
+  // after 'z' (any other character past ASCII, well-formed or not, which is
+  // not decoded).
+  constexpr int kBits = 5;
+  constexpr int kLast = 64 - 12 * kBits;
+  constexpr std::uint64_t kBefore = 1, kAfter = 28;
   static constexpr auto kFolded = [] {
     std::array<unsigned char, 256> folded{};  // second byte after C3 -> plain vowel
     folded[0xA0] = 'a', folded[0xA8] = 'e', folded[0xA9] = 'e';
     folded[0xAC] = 'i', folded[0xB2] = 'o', folded[0xB9] = 'u';
     return folded;
   }();
+  const auto letter = [](unsigned char c) { return std::uint64_t{c} - 'a' + 2; };
+#if defined(__SSE2__)
+  // A word whose first twelve bytes (or all, when fewer) are plain letters,
+  // the common case, is coded 16 bytes at once.
+  if (padded) {
+    const auto used = static_cast<int>(std::min<std::size_t>(text.size(), 12));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+    if (std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(letters))) >= used) {
+      const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const __m128i inText = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(used)), index);
+      const __m128i codes = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('a' - 2)), inText);
+      return packCodes(static_cast<std::uint64_t>(_mm_cvtsi128_si64(codes)),
+                       static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(codes, codes))));
+    }
+  }
+#endif
   std::uint64_t key = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
-  for (int shift = 56; shift >= 0 && p < end; shift -= 8) {
+  for (int shift = 64 - kBits; shift >= kLast && p < end; shift -= kBits) {
     const unsigned char c = *p;
-    std::uint64_t weight;
-    if (c < 0x80) {
-      if (isDigit(c)) return key | std::uint64_t{'0'} << shift;
-      weight = c;
+    std::uint64_t code;
+    if (c >= 'a' && c <= 'z') {
+      code = letter(c);
       p += 1;
+    } else if (c < 'a') {
+      return key | kBefore << shift;
     } else if (c == 0xC3 && p + 1 < end && kFolded[p[1]] != 0) {
-      weight = kFolded[p[1]];
+      code = letter(kFolded[p[1]]);
       p += 2;
     } else {
-      return key | std::uint64_t{0x80} << shift;
+      return key | kAfter << shift;
     }
-    key |= weight << shift;
+    key |= code << shift;
   }
   return key;
 }

@@ -23,6 +23,8 @@ int CompareTexts(std::string_view a, std::string_view b);
 // A number that orders like the texts as far as it goes:
 // CollationKey(a) < CollationKey(b) implies CompareTexts(a, b) < 0.  Equal
 // keys tell nothing.  Sorting by it first leaves few full comparisons.
-std::uint64_t CollationKey(std::string_view text);
+// With `padded`, 16 bytes from the start of the text are readable (a text
+// pool's texts have them), so that a word of letters is read at once.
+std::uint64_t CollationKey(std::string_view text, bool padded = false);
 
 }  // namespace contaparole

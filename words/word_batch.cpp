@@ -344,7 +344,7 @@ TSharedEntries TWordBatch::SortedShared() {
   const auto countByTop = [&](std::size_t from, std::size_t to, TByTop& count) {
     for (std::size_t id = from; id < to; ++id) {
       const auto text = static_cast<TTextId>(id);
-      if (pool_.Copies(text) != 0) ++count[CollationKey(pool_.View(text)) >> 56];
+      if (pool_.Copies(text) != 0) ++count[CollationKey(pool_.View(text), /*padded=*/true) >> 56];
     }
   };
   run([&] { countByTop(0, middle, byTop[0]); }, [&] { countByTop(middle, texts, byTop[1]); });
@@ -364,7 +364,7 @@ TSharedEntries TWordBatch::SortedShared() {
     for (std::size_t id = from; id < to; ++id) {
       const auto text = static_cast<TTextId>(id);
       if (const std::uint32_t copies = pool_.TakeCopies(text)) {
-        const std::uint64_t key = CollationKey(pool_.View(text));
+        const std::uint64_t key = CollationKey(pool_.View(text), /*padded=*/true);
         out[next[key >> 56]++] = {key, text, copies};
       }
     }

@@ -63,5 +63,37 @@ TEST(CollationTest, IsATotalOrderWhereOnlyIdenticalTextsAreEqual) {
   }
 }
 
+// Words of letters share long beginnings, so keys that reach their ninth to
+// twelfth letters decide most pairs; a key must never contradict the order
+// there either, nor where a sign, a digit or a stray byte stops it.
+TEST(CollationTest, KeyOfLongWordsNeverContradictsTheOrder) {
+  static const std::vector<std::string> pieces = {"a", "b", "e", "è", "é", "z", "\xC3", "1", "A", "~"};
+  std::mt19937 rng(11);
+  const auto piece = [&] {
+    // Mostly letters: the last four pieces are rare.
+    const std::size_t i = std::uniform_int_distribution<std::size_t>(0, 39)(rng);
+    return pieces[i < 36 ? i % 6 : i - 30];
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string a;
+    const int length = std::uniform_int_distribution<int>(6, 15)(rng);
+    for (int i = 0; i < length; ++i) a += piece();
+    // b keeps a beginning of a, cut anywhere (even inside a character).
+    std::string b = a.substr(0, std::uniform_int_distribution<std::size_t>(0, a.size())(rng));
+    const int more = std::uniform_int_distribution<int>(0, 4)(rng);
+    for (int i = 0; i < more; ++i) b += piece();
+    const int ab = sgn(CompareTexts(a, b));
+    if (CollationKey(a) < CollationKey(b)) {
+      ASSERT_LT(ab, 0) << a << " | " << b;
+    }
+    // Read 16 bytes at once, the key is the same.
+    const std::string padded = a + std::string(16, 'z');
+    ASSERT_EQ(CollationKey(std::string_view(padded).substr(0, a.size()), /*padded=*/true), CollationKey(a)) << a;
+    if (CollationKey(b) < CollationKey(a)) {
+      ASSERT_GT(ab, 0) << a << " | " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace contaparole
