@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "check.h"
 #include "collation.h"
@@ -23,6 +24,9 @@ int Sign(int c) { return (c > 0) - (c < 0); }
 
 void CheckOrder(const Triple& t) {
   for (const std::string& a : t) {
+    const std::string padded = a + std::string(16, '\0');
+    FUZZ_CHECK(CollationKey(std::string_view(padded).substr(0, a.size()), /*padded=*/true) == CollationKey(a),
+               "CollationKey read 16 bytes at once differs");
     for (const std::string& b : t) {
       const int ab = Sign(CompareTexts(a, b));
       FUZZ_CHECK(ab == -Sign(CompareTexts(b, a)), "CompareTexts is not antisymmetric");
