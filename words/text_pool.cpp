@@ -497,16 +497,19 @@ void TTextPool::EndParts() noexcept {
   tables_[0] = Table();
   tables_[1] = Table();
   // Part 0's records move down over the gap, part 1's down after them, by
-  // pieces whose old pages go back as soon as they are copied, so the move
-  // holds little more memory than the records.
+  // pieces that end on huge pages, whose old pages go back as soon as they
+  // are copied, so the move holds little more memory than the records.  A
+  // whole huge page goes back at once: giving back part of one splits it,
+  // which made the copy about nine times slower.
   std::uint64_t to = arena_.size();
   for (const Region& r : regions_) {
-    constexpr std::uint64_t kPiece = 1 << 20;
-    for (std::uint64_t from = r.base; from < r.end && to != r.base; from += kPiece) {
-      const std::uint64_t size = std::min(kPiece, r.end - from);
+    constexpr std::uint64_t kPiece = TBigArray<char>::kHugePage;
+    for (std::uint64_t from = r.base; from < r.end && to != r.base;) {
+      const std::uint64_t size = std::min(kPiece - from % kPiece, r.end - from);
       const std::uint64_t at = to + (from - r.base);
       std::memmove(arena_.data() + at, arena_.data() + from, size);
       arena_.releaseBetween(std::max(from, at + size), from + size);
+      from += size;
     }
     const std::size_t at = starts_.size();
     if ((to + (r.end - r.base)) >> offsetBits_ <= wraps_.size()) {
