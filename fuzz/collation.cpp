@@ -24,7 +24,7 @@ int Sign(int c) { return (c > 0) - (c < 0); }
 
 void CheckOrder(const Triple& t) {
   for (const std::string& a : t) {
-    const std::string padded = a + std::string(16, '\0');
+    const std::string padded = a + std::string(16, 'z');
     FUZZ_CHECK(CollationKey(std::string_view(padded).substr(0, a.size()), /*padded=*/true) == CollationKey(a),
                "CollationKey read 16 bytes at once differs");
     for (const std::string& b : t) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -130,15 +130,14 @@ int CompareTexts(std::string_view a, std::string_view b) {
   return compareElementwise(a, b);
 }
 
-
 std::uint64_t CollationKey(std::string_view text, bool padded) {
   // Five bits per element, most significant first, for the first twelve
   // elements: words are letters, and twelve of them leave few ties where
   // eight bytes left many.  0: the text has ended; 2 to 27: 'a' to 'z', an
   // accented vowel as its plain one; any other element stops the key, with 1
   // when it comes before 'a' (a digit run, a capital, a sign) and 28 when
-  // after 'z' (any other character past ASCII, well-formed or not, which is
-  // not decoded).
+  // after 'z' (a sign such as '~', or any other character past ASCII,
+  // well-formed or not, which is not decoded).
   constexpr int kBits = 5;
   constexpr int kLast = 64 - 12 * kBits;
   constexpr std::uint64_t kBefore = 1, kAfter = 28;
@@ -149,7 +148,7 @@ std::uint64_t CollationKey(std::string_view text, bool padded) {
     return folded;
   }();
   const auto letter = [](unsigned char c) { return std::uint64_t{c} - 'a' + 2; };
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
   // A word whose first twelve bytes (or all, when fewer) are plain letters,
   // the common case, is coded 16 bytes at once.
   if (padded) {

@@ -235,7 +235,9 @@ void TTextPool::growPart(unsigned part, std::size_t more) {
   if (size == t.cells.size()) return;
   fillTable(t, size, [&](auto place) {
     for (std::size_t id = 0; id < textsBeforeParts_; ++id) {
-      const Probe p = recordProbe(View(static_cast<TTextId>(id)));
+      // Read to its end and no further, as sameText reads an old record.
+      const std::string_view text = View(static_cast<TTextId>(id));
+      const Probe p = probeOf(text, HashText(text, false));
       if (PartOf(p.hash) == part) place(offsetOf(id), p);
     }
     std::uint64_t record = r.base;

@@ -122,6 +122,9 @@ class TTextPool {
 
   std::string Text(TTextId id) const { return std::string(View(id)); }
   // The bytes of a text, valid until the next Intern, CountGroup or Clear.
+  // 16 bytes from its start may be read (the arena keeps that room past its
+  // last record), unless another thread meanwhile writes the copies of the
+  // records that follow it.
   std::string_view View(TTextId id) const {
     const std::uint64_t at = offsetOf(id);
     return recordText(at, offsetOf(id + 1) - at);
@@ -173,7 +176,8 @@ class TTextPool {
   };
   static Probe probeOf(std::string_view text, std::uint64_t hash);
   // The probe of a record's text: the room the arena keeps past its records
-  // lets its last bytes be read 8 at once, with no call to copy them.
+  // lets its last bytes be read 8 at once, with no call to copy them.  Not
+  // for an old record in parts, whose next bytes the other part may write.
   static Probe recordProbe(std::string_view text) { return probeOf(text, HashText(text, true)); }
   // The home slot takes the hash's bits below the top one, which PartOf takes.
   static std::size_t home(const Table& t, const Probe& p) {

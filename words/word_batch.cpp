@@ -364,7 +364,11 @@ TSharedEntries TWordBatch::SortedShared() {
     for (std::size_t id = from; id < to; ++id) {
       const auto text = static_cast<TTextId>(id);
       if (const std::uint32_t copies = pool_.TakeCopies(text)) {
-        const std::uint64_t key = CollationKey(pool_.View(text), /*padded=*/true);
+        // 16 bytes from a text's start reach at most the copies of the four
+        // records after it (each begins with them), which the thread of the
+        // next half may be taking: those four are read exactly.
+        const bool padded = to == texts || id + 4 < to;
+        const std::uint64_t key = CollationKey(pool_.View(text), padded);
         out[next[key >> 56]++] = {key, text, copies};
       }
     }

@@ -67,11 +67,13 @@ TEST(CollationTest, IsATotalOrderWhereOnlyIdenticalTextsAreEqual) {
 // twelfth letters decide most pairs; a key must never contradict the order
 // there either, nor where a sign, a digit or a stray byte stops it.
 TEST(CollationTest, KeyOfLongWordsNeverContradictsTheOrder) {
-  static const std::vector<std::string> pieces = {"a", "b", "e", "è", "é", "z", "\xC3", "1", "A", "~"};
+  // The signs just before 'a' and just after 'z' try the key's bounds.
+  static const std::vector<std::string> pieces = {"a", "b", "e", "è", "é", "z",
+                                                  "\xC3", "1", "A", "~", "`", "{"};
   std::mt19937 rng(11);
   const auto piece = [&] {
-    // Mostly letters: the last four pieces are rare.
-    const std::size_t i = std::uniform_int_distribution<std::size_t>(0, 39)(rng);
+    // Mostly letters: the last six pieces are rare.
+    const std::size_t i = std::uniform_int_distribution<std::size_t>(0, 41)(rng);
     return pieces[i < 36 ? i % 6 : i - 30];
   };
   for (int round = 0; round < 20000; ++round) {
