@@ -94,6 +94,7 @@ int compareElementwise(std::string_view a, std::string_view b) {
   return compareBytes(a, b);
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
 // The key of up to twelve elements given as one code a byte, first element
 // first: elements 0 to 7 in `first`'s bytes, 8 to 11 in `second`'s low four.
 std::uint64_t packCodes(std::uint64_t first, std::uint64_t second) {
@@ -107,6 +108,7 @@ std::uint64_t packCodes(std::uint64_t first, std::uint64_t second) {
   y = (y & 0x03FF0000) >> 6 | (y & 0x000003FF);
   return x << 24 | std::uint64_t{y} << 4;
 }
+#endif
 
 }  // namespace
 
@@ -130,7 +132,7 @@ int CompareTexts(std::string_view a, std::string_view b) {
   return compareElementwise(a, b);
 }
 
-std::uint64_t CollationKey(std::string_view text, bool padded) {
+std::uint64_t CollationKey(std::string_view text, [[maybe_unused]] bool padded) {
   // Five bits per element, most significant first, for the first twelve
   // elements: words are letters, and twelve of them leave few ties where
   // eight bytes left many.  0: the text has ended; 2 to 27: 'a' to 'z', an
