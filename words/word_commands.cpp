@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "count_entry.h"
+#include "count_list.h"
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "road_phases.h"
@@ -58,40 +58,6 @@ class TLoadEnd {
  private:
   TFormServices& form_;
   bool ended_ = false;
-};
-
-// The copies in one list of the items of another in the same order, found
-// by walking both in step, so that no table by text is needed: where the
-// lists hold the same texts, every step is one comparison of ids.
-class TCopiesInStep {
- public:
-  TCopiesInStep(const TWordList& list, const TTextPool& pool) : runs_(list.EntryRuns()), pool_(pool) {}
-
-  // Expects: distinct items, asked for in list order.
-  std::uint32_t CopiesOf(const TWordEntry& item) {
-    for (; run_ < runs_.size(); next()) {
-      const TWordEntry e = runs_[run_][at_];
-      if (e.text == item.text && e.number == item.number) {
-        next();
-        return e.copies;
-      }
-      if (CompareItems(pool_, e.Item(), item.Item()) > 0) return 0;
-    }
-    return 0;
-  }
-
- private:
-  void next() {
-    if (++at_ == runs_[run_].size()) {
-      at_ = 0;
-      ++run_;
-    }
-  }
-
-  std::vector<TEntryRun> runs_;
-  const TTextPool& pool_;
-  std::size_t run_ = 0;
-  std::size_t at_ = 0;
 };
 
 }  // namespace
@@ -186,70 +152,9 @@ void TWordCommands::B_Conta_ripetizioniClick() {
     return;
   }
   // Every copy of a left word gets an entry with the word's copies in the
-  // middle list.  Left order is word order, so ordering by count alone, and
-  // keeping word order within a count, gives the order of the entries.
-  // Words from files are plain texts; a left item that is itself a count
-  // entry is still counted right, through its whole text.
-  // Plain words (all of a load) are placed by a counting sort on their
-  // counts: one pass counts, one pass places.  Counts from kCounted on are
-  // rare (there are fewer such words than items / kCounted) and are sorted
-  // apart.  A count entry among the words (only a list filled by hand holds
-  // one) sends them all through the full comparison.
-  constexpr std::uint32_t kCounted = 1 << 16;
-  std::vector<std::uint32_t> countStart(kCounted + 1, 0);
-  bool byCountThenWord = true;
-  bool oneCopyEach = true;  // then the entries take the narrow layout
-  std::size_t distinct = 0;
-  // The middle list is in the same order as the left one: its copies of each
-  // left item come from a walk over both in step, once per pass.
-  TCopiesInStep counting(lists_.List_Parole_Ripetute, *lists_.Pool);
-  lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
-    ++distinct;
-    oneCopyEach = oneCopyEach && PAROLA_1.copies == 1;
-    if (PAROLA_1.number != kNotCounted) {
-      byCountThenWord = false;
-      return;
-    }
-    ++countStart[std::min(counting.CopiesOf(PAROLA_1), kCounted)];
-  });
-  std::uint32_t total = 0;
-  for (std::uint32_t& start : countStart) total += std::exchange(start, total);
-  TCopiesInStep placing(lists_.List_Parole_Ripetute, *lists_.Pool);
-  const auto byCount = [](const TWordEntry& a, const TWordEntry& b) { return a.number < b.number; };
-  TSharedEntries sorted;
-  if (byCountThenWord) {
-    // One entry per distinct word: the left list may hold many copies again.
-    auto entries = std::make_shared<TEntryArray>(oneCopyEach ? TEntryLayout::Numbers : TEntryLayout::Full);
-    entries->resize(total);
-    lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
-      const std::uint32_t PAROLE_RIPETUTE = placing.CopiesOf(PAROLA_1);
-      entries->Set(countStart[std::min(PAROLE_RIPETUTE, kCounted)]++,
-                   {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE});
-    });
-    // The rare counts from kCounted on, in one bucket so far.
-    std::vector<TWordEntry> high;
-    for (std::size_t i = countStart[kCounted - 1]; i < total; ++i) high.push_back((*entries)[i]);
-    std::stable_sort(high.begin(), high.end(), byCount);
-    for (std::size_t i = 0; i < high.size(); ++i) entries->Set(countStart[kCounted - 1] + i, high[i]);
-    sorted = std::move(entries);
-  } else {
-    std::vector<TWordEntry> entries;
-    entries.reserve(distinct);
-    lists_.List_Parole_Singole.ForEachEntry([&](const TWordEntry& PAROLA_1) {
-      const std::uint32_t PAROLE_RIPETUTE = placing.CopiesOf(PAROLA_1);
-      const TItemText entry =
-          PAROLA_1.number == kNotCounted
-              ? TItemText{PAROLA_1.text, PAROLE_RIPETUTE}
-              : InternItem(*lists_.Pool,
-                           CountEntry(PAROLE_RIPETUTE, lists_.List_Parole_Singole.TextOf(PAROLA_1)));
-      entries.push_back({entry.text, PAROLA_1.copies, entry.number});
-    });
-    std::sort(entries.begin(), entries.end(), [&](const TWordEntry& a, const TWordEntry& b) {
-      return CompareItems(*lists_.Pool, a.Item(), b.Item()) < 0;
-    });
-    sorted = std::make_shared<const TEntryArray>(TEntryArray::From(entries));
-  }
-  lists_.List_Conta_Parole_Ripetute.AddEntries(sorted);
+  // middle list.
+  lists_.List_Conta_Parole_Ripetute.AddEntries(
+      CountListEntries(lists_.List_Parole_Singole, lists_.List_Parole_Ripetute, *lists_.Pool));
 
   lists_.List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
   if (lists_.List_Parole_Ripetute.Count() > 0)

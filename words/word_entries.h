@@ -122,6 +122,12 @@ class TEntryArray {
   void reserve(std::size_t n) { words_.reserve(n * 3); }
   // New entries are zero.
   void resize(std::size_t n) { words_.resize(n * EntryWords(layout_)); }
+  // n entries, each to be Set before it is read: the memory is only taken
+  // where they are written.
+  void resizeForOverwrite(std::size_t n) {
+    words_.reserve(n * EntryWords(layout_));
+    words_.setSize(n * EntryWords(layout_));
+  }
   // Expects: i < size(); e fits layout().
   void Set(std::size_t i, const TWordEntry& e) {
     assert(i < size() && Fits(layout_, e));
