@@ -111,6 +111,12 @@ std::size_t firstNotBefore(const TRuns& runs, const TWordEntry& item, const TTex
   return from;
 }
 
+// Whether `list` may hold a count entry: each sorts between these two texts,
+// as no count reaches kNotCounted (4294967295).
+bool mayHoldCountEntries(const TWordList& list) {
+  return list.IndexOfFirstNotBefore("[ ") != list.IndexOfFirstNotBefore("[ 4294967295");
+}
+
 // A share of the left items, [from, to), and what counting them found.
 struct THalf {
   std::size_t from = 0, to = 0;
@@ -127,11 +133,14 @@ TSharedEntries sortedInFull(const TWordList& left, const TRuns& leftRuns, const 
   std::vector<TWordEntry> entries;
   entries.reserve(leftRuns.size());
   TCopiesInStep copies(middleRuns, 0, pool);
-  leftRuns.forEach(0, leftRuns.size(), [&](const TWordEntry& e) {
-    const std::uint32_t n = copies.CopiesOf(e);
-    const TItemText entry =
-        e.number == kNotCounted ? TItemText{e.text, n} : InternItem(pool, CountEntry(n, left.TextOf(e)));
-    entries.push_back({entry.text, e.copies, entry.number});
+  leftRuns.forEach(0, leftRuns.size(), [&](const TWordEntry& PAROLA_1) {
+    const std::uint32_t PAROLE_RIPETUTE = copies.CopiesOf(PAROLA_1);
+    // A left item that is itself a count entry is counted through its
+    // whole text.
+    const TItemText entry = PAROLA_1.number == kNotCounted
+                                ? TItemText{PAROLA_1.text, PAROLE_RIPETUTE}
+                                : InternItem(pool, CountEntry(PAROLE_RIPETUTE, left.TextOf(PAROLA_1)));
+    entries.push_back({entry.text, PAROLA_1.copies, entry.number});
   });
   std::sort(entries.begin(), entries.end(), [&](const TWordEntry& a, const TWordEntry& b) {
     return CompareItems(pool, a.Item(), b.Item()) < 0;
@@ -144,7 +153,9 @@ TSharedEntries sortedInFull(const TWordList& left, const TRuns& leftRuns, const 
 TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, TTextPool& pool) {
   const TRuns leftRuns(left), middleRuns(middle);
   const std::size_t items = leftRuns.size();
-  const bool both = items >= kItemsForBothCores;
+  // Comparing a count entry in the middle list with a plain word builds both
+  // texts, an allocation that the second thread must not make.
+  const bool both = items >= kItemsForBothCores && !mayHoldCountEntries(middle);
   const auto run = [both](const std::function<void()>& here, const std::function<void()>& there) {
     if (both) return RunOnBothCores(here, there);
     here();
@@ -162,13 +173,13 @@ TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, 
   }
   const auto countHalf = [&](THalf& half) {
     TCopiesInStep copies(middleRuns, half.middleFrom, pool);
-    leftRuns.forEach(half.from, half.to, [&](const TWordEntry& e) {
-      half.oneCopyEach = half.oneCopyEach && e.copies == 1;
-      if (e.number != kNotCounted) {
+    leftRuns.forEach(half.from, half.to, [&](const TWordEntry& PAROLA_1) {
+      half.oneCopyEach = half.oneCopyEach && PAROLA_1.copies == 1;
+      if (PAROLA_1.number != kNotCounted) {
         half.plain = false;
         return;
       }
-      ++half.count[std::min(copies.CopiesOf(e), kCounted)];
+      ++half.count[std::min(copies.CopiesOf(PAROLA_1), kCounted)];
     });
   };
   run([&] { countHalf(halves[0]); }, [&] { countHalf(halves[1]); });
@@ -189,9 +200,10 @@ TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, 
   entries->resizeForOverwrite(items);
   const auto placeHalf = [&](THalf& half) {
     TCopiesInStep copies(middleRuns, half.middleFrom, pool);
-    leftRuns.forEach(half.from, half.to, [&](const TWordEntry& e) {
-      const std::uint32_t n = copies.CopiesOf(e);
-      entries->Set(half.count[std::min(n, kCounted)]++, {e.text, e.copies, n});
+    leftRuns.forEach(half.from, half.to, [&](const TWordEntry& PAROLA_1) {
+      const std::uint32_t PAROLE_RIPETUTE = copies.CopiesOf(PAROLA_1);
+      entries->Set(half.count[std::min(PAROLE_RIPETUTE, kCounted)]++,
+                   {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE});
     });
   };
   run([&] { placeHalf(halves[0]); }, [&] { placeHalf(halves[1]); });

@@ -6,9 +6,10 @@
 
 namespace contaparole {
 
-// The entries of the count list: one for each item of `left`, with the
-// copies in `middle` of that item, in the count list's order.  Both lists
-// in list order, `left` without repeated items.
+// The entries of the count list: one for each entry of `left` (keeping its
+// copies: a word left twice gets its count twice), with the copies of that
+// item in `middle` as its number, in the count list's order.  Both lists'
+// entries are distinct and in list order.
 // Plain words (all of a load) are placed by a counting sort on their
 // copies: one pass counts, one pass places, each shared out between two
 // threads where the words are many; copies from 2^16 on are rare and sorted

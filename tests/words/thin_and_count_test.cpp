@@ -122,7 +122,7 @@ TEST(CountTest, AWordLeftTwiceGetsItsTrueCountTwice) {
 // Many words are counted in two halves, on two threads where there are two
 // CPUs: the second half's walk through the middle list starts at its first
 // word, which may follow words deleted from the left list alone, and each
-// count keeps word order across the halves.
+// count, the largest too, keeps word order across the halves.
 TEST(CountTest, ManyWordsCountInHalvesAsOneByOne) {
   std::mt19937 rng(23);
   Words file;
@@ -131,6 +131,13 @@ TEST(CountTest, ManyWordsCountInHalvesAsOneByOne) {
     for (int n = i; n > 0 || word.empty(); n /= 26) word += static_cast<char>('a' + n % 26);
     for (int copies = std::uniform_int_distribution<int>(1, 3)(rng); copies > 0; --copies) file.push_back(word);
   }
+  // Copies from 2^16 on are placed apart, then sorted: the first word (in
+  // the first half) gets more of them than the last (in the second).
+  for (int i = 0; i <= 1 << 16; ++i) {
+    file.push_back("a");
+    file.push_back("zzzz");
+  }
+  file.push_back("a");
   std::shuffle(file.begin(), file.end(), rng);
   for (const bool thin : {true, false}) {
     TTempDir dir;
