@@ -47,6 +47,12 @@ void RunOnBothCores(const std::function<void()>& here, const std::function<void(
   second.Run(here, there);
 }
 
+void RunOnBothCoresIf(bool worthIt, const std::function<void()>& here, const std::function<void()>& there) {
+  if (worthIt) return RunOnBothCores(here, there);
+  here();
+  there();
+}
+
 bool TSecondHand::Ready() {
   if (!tried_) started_ = StartSmallThread(thread_, &TSecondHand::loop, this);
   tried_ = true;

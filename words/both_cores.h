@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -27,6 +28,12 @@ bool StartSmallThread(pthread_t& thread, void* (*run)(void*), void* argument);
 // thread's first).  With one CPU, or when no thread can be started, both run
 // here, `here` first.
 void RunOnBothCores(const std::function<void()>& here, const std::function<void()>& there);
+// RunOnBothCores where `worthIt`, else both here, `here` first: for work
+// split in halves whether or not a second thread pays.
+void RunOnBothCoresIf(bool worthIt, const std::function<void()>& here, const std::function<void()>& there);
+// Below this many items of light work (a sort's texts, a count's words), a
+// second thread costs more than it saves.
+inline constexpr std::size_t kItemsForBothCores = std::size_t{1} << 15;
 
 // A second thread kept for a while, that runs one piece of work at a time
 // while the calling thread runs another: for work split many times over,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,8 +17,6 @@ namespace {
 // Copies from this many on are placed together, then sorted: there are fewer
 // such words than items / kCounted.
 constexpr std::uint32_t kCounted = 1 << 16;
-// Below this many left items a second thread costs more than it saves.
-constexpr std::size_t kItemsForBothCores = std::size_t{1} << 15;
 
 // A list's entries as the runs it holds them in, each read by its place in
 // the whole list.
@@ -156,11 +153,6 @@ TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, 
   // Comparing a count entry in the middle list with a plain word builds both
   // texts, an allocation that the second thread must not make.
   const bool both = items >= kItemsForBothCores && !mayHoldCountEntries(middle);
-  const auto run = [both](const std::function<void()>& here, const std::function<void()>& there) {
-    if (both) return RunOnBothCores(here, there);
-    here();
-    there();
-  };
   // Left order is word order, so ordering by copies alone, and keeping word
   // order within the same copies, gives the order of the entries: half 0's
   // items of some copies before half 1's.
@@ -182,7 +174,7 @@ TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, 
       ++half.count[std::min(copies.CopiesOf(PAROLA_1), kCounted)];
     });
   };
-  run([&] { countHalf(halves[0]); }, [&] { countHalf(halves[1]); });
+  RunOnBothCoresIf(both, [&] { countHalf(halves[0]); }, [&] { countHalf(halves[1]); });
   if (!halves[0].plain || !halves[1].plain) return sortedInFull(left, leftRuns, middleRuns, pool);
 
   std::uint32_t at = 0;
@@ -206,7 +198,7 @@ TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, 
                    {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE});
     });
   };
-  run([&] { placeHalf(halves[0]); }, [&] { placeHalf(halves[1]); });
+  RunOnBothCoresIf(both, [&] { placeHalf(halves[0]); }, [&] { placeHalf(halves[1]); });
   // The rare copies from kCounted on, in one bucket so far.
   std::vector<TWordEntry> high;
   for (std::size_t i = highFrom; i < items; ++i) high.push_back((*entries)[i]);

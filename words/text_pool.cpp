@@ -513,18 +513,17 @@ void TTextPool::EndParts() noexcept {
       arena_.releaseBetween(std::max(from, at + size), from + size);
       from += size;
     }
+    // The starts, written straight over or after the ones they come from,
+    // as pushStart would push them (BeginParts reserved the wraps).
     const std::size_t at = starts_.size();
-    if ((to + (r.end - r.base)) >> offsetBits_ <= wraps_.size()) {
-      // No offset here starts a wrap: the starts are written straight, over
-      // or after the ones they come from.
-      const std::uint64_t low = (std::uint64_t{1} << offsetBits_) - 1;
-      std::uint32_t* const starts = starts_.data();
-      for (std::size_t k = 0; k < r.texts; ++k)
-        starts[at + k] = static_cast<std::uint32_t>((to + starts[r.startsBase + k]) & low);
-      starts_.setSize(at + r.texts);
-    } else {
-      for (std::size_t k = 0; k < r.texts; ++k) pushStart(to + starts_[r.startsBase + k]);
+    const std::uint64_t low = (std::uint64_t{1} << offsetBits_) - 1;
+    std::uint32_t* const starts = starts_.data();
+    for (std::size_t k = 0; k < r.texts; ++k) {
+      const std::uint64_t offset = to + starts[r.startsBase + k];
+      while (wraps_.size() < offset >> offsetBits_) wraps_.push_back(at + k);
+      starts[at + k] = static_cast<std::uint32_t>(offset & low);
     }
+    starts_.setSize(at + r.texts);
     to += r.end - r.base;
   }
   arena_.setSize(to);

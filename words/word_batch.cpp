@@ -147,15 +147,12 @@ TEntryArray EntriesInPlace(TBigArray<Keyed>&& keyed) {
   return TEntryArray(std::move(words), TEntryLayout::Copies);
 }
 
-// Below this many texts a second thread costs more than it saves.
-constexpr std::size_t kTextsForBothCores = std::size_t{1} << 15;
-
 // Sorts in list order texts already dealt into 256 buckets by the top byte
 // of their key (count[b] of them in bucket b).  With many texts, the buckets
 // are shared out between two threads, each sorting its own whole.
 void sortKeyed(Keyed* a, std::size_t n, const std::size_t (&count)[256], const TTextPool& pool) {
   // A buffer per thread, made here: the second thread allocates nothing.
-  const bool both = n >= kTextsForBothCores;
+  const bool both = n >= kItemsForBothCores;
   const std::size_t room = std::min(n, kLeastFirstMost);
   const std::unique_ptr<Keyed[]> buffers[2] = {std::make_unique_for_overwrite<Keyed[]>(room),
                                                std::make_unique_for_overwrite<Keyed[]>(both ? room : 0)};
@@ -332,13 +329,8 @@ TSharedEntries TWordBatch::SortedShared() {
   // each written straight into its bucket (half 0's part of a bucket, then
   // half 1's), taking the copies out of the pool as they go.
   const std::size_t texts = pool_.Size();
-  const bool many = texts >= kTextsForBothCores;
+  const bool many = texts >= kItemsForBothCores;
   const std::size_t middle = many ? texts / 2 : texts;
-  const auto run = [many](const std::function<void()>& here, const std::function<void()>& there) {
-    if (many) return RunOnBothCores(here, there);
-    here();
-    there();
-  };
   using TByTop = std::size_t[256];
   TByTop byTop[2] = {};
   const auto countByTop = [&](std::size_t from, std::size_t to, TByTop& count) {
@@ -347,7 +339,7 @@ TSharedEntries TWordBatch::SortedShared() {
       if (pool_.Copies(text) != 0) ++count[CollationKey(pool_.View(text), /*padded=*/true) >> 56];
     }
   };
-  run([&] { countByTop(0, middle, byTop[0]); }, [&] { countByTop(middle, texts, byTop[1]); });
+  RunOnBothCoresIf(many, [&] { countByTop(0, middle, byTop[0]); }, [&] { countByTop(middle, texts, byTop[1]); });
   TByTop at[2];
   std::size_t buckets[256];
   std::size_t distinct = 0;
@@ -373,7 +365,7 @@ TSharedEntries TWordBatch::SortedShared() {
       }
     }
   };
-  run([&] { keysOf(0, middle, at[0]); }, [&] { keysOf(middle, texts, at[1]); });
+  RunOnBothCoresIf(many, [&] { keysOf(0, middle, at[0]); }, [&] { keysOf(middle, texts, at[1]); });
   keyed.setSize(distinct);
   counted_ = false;
   sortKeyed(keyed.data(), keyed.size(), buckets, pool_);
