@@ -34,8 +34,8 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 // The look-up table (in parts, one per part) is open addressing, at most half
 // full, of 8-byte slots: where the record lies, 16 bits of the hash and the
 // length (255: longer), so a look-up reads one slot and then the one record
-// it names, and the two reads of a group of words are fetched ahead, stage by
-// stage (the records only in a large table).  The table is built again from
+// it names, and both reads are fetched a few words ahead (the records only
+// in a large table).  The table is built again from
 // the records when it grows, so the old one is given back first and growing
 // never holds two tables.
 // Costs: Intern and CountGroup O(length) expected per text; Intern of a text
