@@ -48,6 +48,36 @@ struct TReadAheadOfTurn {
   }
 };
 
+// The calling thread's share of a read, moved after each read by half of
+// what would have made both threads take as long, as far as the bytes each
+// filtered tell the cost of a byte.  Half, and at most a tenth of a read at
+// once, since a thread held up by the machine for one read says little of
+// the next.  The share stays within [2 %, 98 %], so that the second part
+// never outgrows the room of a read.
+class TShareOfRead {
+ public:
+  struct Times {
+    double hereMs = 0, thereMs = 0;              // each thread's whole work
+    double filterHereMs = 0, filterThereMs = 0;  // of which filtering its part
+  };
+
+  double Share() const { return share_; }
+
+  void Follow(const Times& t, std::size_t hereBytes, std::size_t thereBytes) {
+    if (hereBytes == 0 || thereBytes == 0) return;
+    // Moving one byte from here to there changes the difference by this much.
+    const double perByte =
+        t.filterHereMs / static_cast<double>(hereBytes) + t.filterThereMs / static_cast<double>(thereBytes);
+    if (!(perByte > 0)) return;
+    const double shift = (t.hereMs - t.thereMs) / perByte / static_cast<double>(hereBytes + thereBytes);
+    share_ = std::clamp(share_ - std::clamp(shift / 2, -kMostStep, kMostStep), kLeast, kMost);
+  }
+
+ private:
+  static constexpr double kLeast = 0.02, kMost = 0.98, kMostStep = 0.1;
+  double share_ = 0.5;
+};
+
 }  // namespace
 
 bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastSplit, TSecondHand& second,
@@ -59,8 +89,8 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
   // Two pairs of filters, so that one pair's words are counted while the
   // next read is filtered into the other.  In a pair, the first part of a
   // read continues the file; the second, cut after a line end, starts afresh
-  // on the other thread, within the room reserved here (the cut leaves it at
-  // most three quarters of a read).
+  // on the other thread, within the room reserved here (the cut leaves it
+  // less than a read).
   // The second pair is only used with `pairs`.
   std::array<TLineFilter, 4> filters{TLineFilter(hashing), TLineFilter(hashing), TLineFilter(hashing),
                                      TLineFilter(hashing)};
@@ -89,10 +119,11 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     }
     endPending();
   };
-  // The calling thread's share of a read.  It also reads the next one, so
-  // its share is moved, a little per read, until both threads take as long.
-  double share = 0.5;
-  constexpr double kShareStep = 1.0 / 128, kLeastShare = 0.25, kMostShare = 0.75;
+  // The calling thread's share of a read.  It also reads the next one and
+  // counts the other part of the words, and either core may run slower for
+  // a while on a shared machine, so the share follows how long each thread
+  // took the last time.
+  TShareOfRead share;
   TLineFilter* last = &filters[0];  // the one that took the data read last
   int in = 0;                       // the buffer the next block comes into
   TReadAheadOfTurn next;            // made while the last block was filtered, if it was
@@ -105,7 +136,7 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     TLineFilter& rest = filters[2 * pair + 1];
     if (last != &first) first.ContinueFrom(*last);
     last = &first;
-    const std::size_t from = std::min(size - 1, static_cast<std::size_t>(static_cast<double>(size) * share));
+    const std::size_t from = std::min(size - 1, static_cast<std::size_t>(static_cast<double>(size) * share.Share()));
     const auto* const cut =
         size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(data + from, '\n', size - from));
     const std::size_t firstSize = cut ? static_cast<std::size_t>(cut - data) + 1 : size;
@@ -121,7 +152,7 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
       continue;
     }
     rest.StartAfterLineEnd();
-    double hereMs = 0, thereMs = 0;
+    TShareOfRead::Times times;
     {
       // The read made meanwhile, and the last read's counting, included.
       const TRoadPhaseScope phase(TRoadPhase::Filter);
@@ -129,19 +160,23 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
           [&] {
             const double start = nowMs();
             if (pending) pairs->Count(0);
+            const double filterStart = nowMs();
             first.FeedBlock(data, firstSize);
+            times.filterHereMs = nowMs() - filterStart;
             if (!first.Ended()) next.Make(source, buffers[1 - in]);
-            hereMs = nowMs() - start;
+            times.hereMs = nowMs() - start;
           },
           [&] {
             const double start = nowMs();
             if (pending) pairs->Count(1);
+            const double filterStart = nowMs();
             rest.FeedBlock(data + firstSize, size - firstSize);
-            thereMs = nowMs() - start;
+            times.filterThereMs = nowMs() - filterStart;
+            times.thereMs = nowMs() - start;
           });
     }
     if (pending) endPending();
-    share = std::clamp(share + (hereMs > thereMs ? -kShareStep : kShareStep), kLeastShare, kMostShare);
+    share.Follow(times, firstSize, size - firstSize);
     // Byte 26 in the first part: what follows it is no data.
     const TLineFilter* const handedRest = first.Ended() ? nullptr : &rest;
     if (handedRest) last = &rest;

@@ -15,8 +15,8 @@ namespace contaparole {
 // line end past the calling thread's share, and filters (and hashes) the
 // first part here and the second on `second`, both at once; the second starts
 // after a line end, so it needs nothing of the first.  Meanwhile the calling
-// thread also reads the next block, so its share (a quarter to three
-// quarters) follows which thread took longer the last time.  With `pairs`,
+// thread also reads the next block, so its share (2 % to 98 %) follows
+// how long each thread took the last time.  With `pairs`,
 // the two parts of a read go to pairs->Begin where it takes them, and are
 // counted (pairs->Count on both threads) beside the filtering of the next
 // read, in the other pair of filters.  hand(filter), pairs->Begin and tell()
