@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "road_phases.h"
+#include "share_of_read.h"
 
 namespace contaparole {
 
@@ -46,36 +47,6 @@ struct TReadAheadOfTurn {
       failed = std::current_exception();
     }
   }
-};
-
-// The calling thread's share of a read, moved after each read by half of
-// what would have made both threads take as long, as far as the bytes each
-// filtered tell the cost of a byte.  Half, and at most a tenth of a read at
-// once, since a thread held up by the machine for one read says little of
-// the next.  The share stays within [2 %, 98 %], so that the second part
-// never outgrows the room of a read.
-class TShareOfRead {
- public:
-  struct Times {
-    double hereMs = 0, thereMs = 0;              // each thread's whole work
-    double filterHereMs = 0, filterThereMs = 0;  // of which filtering its part
-  };
-
-  double Share() const { return share_; }
-
-  void Follow(const Times& t, std::size_t hereBytes, std::size_t thereBytes) {
-    if (hereBytes == 0 || thereBytes == 0) return;
-    // Moving one byte from here to there changes the difference by this much.
-    const double perByte =
-        t.filterHereMs / static_cast<double>(hereBytes) + t.filterThereMs / static_cast<double>(thereBytes);
-    if (!(perByte > 0)) return;
-    const double shift = (t.hereMs - t.thereMs) / perByte / static_cast<double>(hereBytes + thereBytes);
-    share_ = std::clamp(share_ - std::clamp(shift / 2, -kMostStep, kMostStep), kLeast, kMost);
-  }
-
- private:
-  static constexpr double kLeast = 0.02, kMost = 0.98, kMostStep = 0.1;
-  double share_ = 0.5;
 };
 
 }  // namespace
@@ -119,10 +90,6 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     }
     endPending();
   };
-  // The calling thread's share of a read.  It also reads the next one and
-  // counts the other part of the words, and either core may run slower for
-  // a while on a shared machine, so the share follows how long each thread
-  // took the last time.
   TShareOfRead share;
   TLineFilter* last = &filters[0];  // the one that took the data read last
   int in = 0;                       // the buffer the next block comes into
@@ -141,6 +108,7 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
         size < leastSplit ? nullptr : static_cast<const char*>(std::memchr(data + from, '\n', size - from));
     const std::size_t firstSize = cut ? static_cast<std::size_t>(cut - data) + 1 : size;
     if (firstSize == size) {
+      if (size >= leastSplit) share.Uncut();
       countPending();
       {
         const TRoadPhaseScope phase(TRoadPhase::Filter);
@@ -156,9 +124,10 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
     {
       // The read made meanwhile, and the last read's counting, included.
       const TRoadPhaseScope phase(TRoadPhase::Filter);
+      // Both from here, so that the second thread's time holds its waking.
+      const double start = nowMs();
       second.Run(
           [&] {
-            const double start = nowMs();
             if (pending) pairs->Count(0);
             const double filterStart = nowMs();
             first.FeedBlock(data, firstSize);
@@ -167,7 +136,6 @@ bool ReadBlocksSplit(const TWordSource& source, bool hashing, std::size_t leastS
             times.hereMs = nowMs() - start;
           },
           [&] {
-            const double start = nowMs();
             if (pending) pairs->Count(1);
             const double filterStart = nowMs();
             rest.FeedBlock(data + firstSize, size - firstSize);

@@ -177,8 +177,8 @@ TTextId TTextPool::idAt(std::uint64_t record) const {
 // Fills `t` afresh with `size` slots from the records that
 // forEachRecord(place) hands to place(record, text).  The slots keep too few
 // bits of the hash to be moved, so a table is always filled from the
-// records; the old one goes first.  By groups, fetching the home slots ahead
-// as CountGroup does.
+// records; the old one goes first.  By groups, fetching the home slots of a
+// group ahead before placing it.
 template <class ForEachRecord>
 void TTextPool::fillTable(Table& t, std::size_t size, ForEachRecord forEachRecord) {
   if (size > t.cells.capacity()) t.cells.reset();
@@ -351,14 +351,14 @@ struct TPlacedWords {
 template <class Words>
 void TTextPool::countIn(unsigned part, const Words& words, std::size_t count) {
   const bool padded = words.padded;
-  assert(count <= kGroup && "a group is counted without the table growing");
   const Table& t = tables_[part];
+  assert(2 * (t.texts + count) <= t.cells.size() && "the table grows before a group, never within it");
   // One pass, fetching ahead: the home slot of the word kSlotsAhead on, and
   // the record its slot names kRecordsAhead on, so that each word's memory
   // has come by its turn.  Records only where they are many: for fewer
-  // texts, the records that count are in the cache, and fetching them costs
-  // about 8 % of a load.  One pass over the words instead of one per stage
-  // made the load of many repeated words about 10 % faster.
+  // texts, the records that count are in the cache, and fetching them made
+  // the load of many repeated words about 14 % slower.  One pass over the
+  // words instead of one per stage made that load about 10 % faster.
   constexpr std::size_t kSlotsAhead = 16, kRecordsAhead = 8;
   const bool fetchRecords = t.texts >= kFetchRecordsFrom;
   const auto probe = [&](std::size_t i) {
@@ -367,6 +367,8 @@ void TTextPool::countIn(unsigned part, const Words& words, std::size_t count) {
     return probeOf(words.Text(i), words.Hash(i));
   };
   for (std::size_t i = 0; i < std::min(kSlotsAhead, count); ++i) __builtin_prefetch(&t.cells[home(t, probe(i))]);
+  if (fetchRecords)
+    for (std::size_t i = 0; i < std::min(kRecordsAhead, count); ++i) prefetchRecord(t, probe(i));
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kSlotsAhead < count) __builtin_prefetch(&t.cells[home(t, probe(i + kSlotsAhead))]);
     if (fetchRecords && i + kRecordsAhead < count) prefetchRecord(t, probe(i + kRecordsAhead));
@@ -396,6 +398,7 @@ void TTextPool::countIn(unsigned part, const Words& words, std::size_t count) {
 }
 
 void TTextPool::CountGroup(const std::string_view* texts, std::size_t count, bool padded) {
+  assert(count <= kGroup);
   if (!inParts_) {
     growTable(count);  // no rebuild inside the group
     std::uint64_t hashes[kGroup];  // once each: countIn reads a word's hash up to three times

@@ -35,9 +35,9 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 // full, of 8-byte slots: where the record lies, 16 bits of the hash and the
 // length (255: longer), so a look-up reads one slot and then the one record
 // it names, and both reads are fetched a few words ahead (the records only
-// in a large table).  The table is built again from
-// the records when it grows, so the old one is given back first and growing
-// never holds two tables.
+// in a large table).  The table is built again from the records when it
+// grows, so the old one is given back first and growing never holds two
+// tables.
 // Costs: Intern and CountGroup O(length) expected per text; Intern of a text
 // already there adds O(log texts) to find its id.  Memory per distinct text:
 // its bytes, 4 (12 when long) in the record, 4 in starts_, 16 to 32 in the
@@ -60,8 +60,8 @@ class TTextPool {
   // overlap instead of waiting one after the other.  In parts (below), each
   // text goes to its part, and the parts end where one has no room left.
   // Expects: well-formed texts, at most kGroup of them; with `padded`, 8
-  // readable bytes after the end of each.  256 a group: larger groups hide
-  // more of the wait for memory, and 512 gains nothing over 256.
+  // readable bytes after the end of each.  The table grows, where it must,
+  // between groups, and each group starts fetching ahead afresh.
   static constexpr std::size_t kGroup = 256;
   void CountGroup(const std::string_view* texts, std::size_t count, bool padded = false);
 

@@ -1,6 +1,6 @@
 // The structures of the load, thin and count road: the text pool's table,
 // the filter's marks, the batch's sort, the shared entries of two lists and
-// the count order for very frequent words.
+// the count order for very frequent words, the share of a read split in two.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "fake_form.h"
 #include "filter_lists.h"
 #include "line_filter.h"
+#include "share_of_read.h"
 #include "temp_file.h"
 #include "text_pool.h"
 #include "text_repair.h"
@@ -463,6 +464,41 @@ TEST(BigArrayTest, KeepsItsValuesWhenItGrowsPastTheLargeSize) {
   for (std::size_t i = n; i < n + 10; ++i) EXPECT_EQ(values[i], 0u);
   values.reserve(4 * n);
   EXPECT_EQ(values[n - 1], (n - 1) * 7);
+}
+
+TEST(ShareOfReadTest, MovesHalfWayToEvenTimesWithinItsBounds) {
+  using Times = TShareOfRead::Times;
+  // Each filter takes 0.5 ms for 50 bytes: a byte moved changes the
+  // difference by 0.02 ms.
+  const struct {
+    const char* what;
+    Times times;
+    int reads;
+    double share;
+  } cases[] = {
+      {"even times leave it", {1.0, 1.0, 0.5, 0.5}, 1, 0.5},
+      {"a slower calling thread gives half the way", {1.1, 1.0, 0.5, 0.5}, 1, 0.475},
+      {"a slower second thread takes half the way", {1.0, 1.1, 0.5, 0.5}, 1, 0.525},
+      {"a large gap moves at most one step", {10.0, 1.0, 0.5, 0.5}, 1, 0.5 - TShareOfRead::kMostStep},
+      {"no filtering time tells nothing", {2.0, 1.0, 0.0, 0.0}, 1, 0.5},
+      {"it stops at the least share", {10.0, 1.0, 0.5, 0.5}, 20, TShareOfRead::kLeast},
+      {"it stops at the most share", {1.0, 10.0, 0.5, 0.5}, 20, TShareOfRead::kMost},
+  };
+  for (const auto& c : cases) {
+    TShareOfRead share;
+    for (int i = 0; i < c.reads; ++i) share.Follow(c.times, 50, 50);
+    EXPECT_NEAR(share.Share(), c.share, 1e-9) << c.what;
+  }
+
+  // Reads left whole bring it back to the middle, and no further.
+  TShareOfRead share;
+  for (int i = 0; i < 20; ++i) share.Follow({1.0, 10.0, 0.5, 0.5}, 50, 50);
+  share.Uncut();
+  EXPECT_NEAR(share.Share(), TShareOfRead::kMost - TShareOfRead::kMostStep, 1e-9);
+  for (int i = 0; i < 4; ++i) share.Uncut();
+  EXPECT_EQ(share.Share(), 0.5);
+  share.Uncut();
+  EXPECT_EQ(share.Share(), 0.5);
 }
 
 }  // namespace
