@@ -353,24 +353,29 @@ void TTextPool::countIn(unsigned part, const Words& words, std::size_t count) {
   const bool padded = words.padded;
   const Table& t = tables_[part];
   assert(2 * (t.texts + count) <= t.cells.size() && "the table grows before a group, never within it");
-  // One pass, fetching ahead: the home slot of the word kSlotsAhead on, and
+  // One pass, fetching ahead: the home slot of the word slotsAhead on, and
   // the record its slot names kRecordsAhead on, so that each word's memory
   // has come by its turn.  Records only where they are many: for fewer
   // texts, the records that count are in the cache, and fetching them made
   // the load of many repeated words about 14 % slower.  One pass over the
-  // words instead of one per stage made that load about 10 % faster.
-  constexpr std::size_t kSlotsAhead = 16, kRecordsAhead = 8;
+  // words instead of one per stage made that load about 10 % faster.  Where
+  // records are fetched, a slot must have come before its record is asked
+  // for, from memory rather than the cache: 8 words between them made the
+  // Zipf file's load on one core about 8 % slower than three passes, 16 as
+  // fast.
   const bool fetchRecords = t.texts >= kFetchRecordsFrom;
+  constexpr std::size_t kRecordsAhead = 16;
+  const std::size_t slotsAhead = fetchRecords ? 2 * kRecordsAhead : 16;
   const auto probe = [&](std::size_t i) {
     assert(words.Hash(i) == HashText(words.Text(i), padded));
     assert(!inParts_ || PartOf(words.Hash(i)) == part);
     return probeOf(words.Text(i), words.Hash(i));
   };
-  for (std::size_t i = 0; i < std::min(kSlotsAhead, count); ++i) __builtin_prefetch(&t.cells[home(t, probe(i))]);
+  for (std::size_t i = 0; i < std::min(slotsAhead, count); ++i) __builtin_prefetch(&t.cells[home(t, probe(i))]);
   if (fetchRecords)
     for (std::size_t i = 0; i < std::min(kRecordsAhead, count); ++i) prefetchRecord(t, probe(i));
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kSlotsAhead < count) __builtin_prefetch(&t.cells[home(t, probe(i + kSlotsAhead))]);
+    if (i + slotsAhead < count) __builtin_prefetch(&t.cells[home(t, probe(i + slotsAhead))]);
     if (fetchRecords && i + kRecordsAhead < count) prefetchRecord(t, probe(i + kRecordsAhead));
     const std::string_view text = words.Text(i);
     const Probe p = probe(i);
