@@ -15,11 +15,11 @@ namespace contaparole {
 // line end past the calling thread's share, and filters (and hashes) the
 // first part here and the second on `second`, both at once; the second starts
 // after a line end, so it needs nothing of the first.  Meanwhile the calling
-// thread also reads the next block, so its share (2 % to 98 %) follows
-// how long each thread took the last time.  With `pairs`,
-// the two parts of a read go to pairs->Begin where it takes them, and are
-// counted (pairs->Count on both threads) beside the filtering of the next
-// read, in the other pair of filters.  hand(filter), pairs->Begin and tell()
+// thread also reads the next block, so its share (2 % to 98 %) follows how
+// long each thread took the last time (TShareOfRead).  With `pairs`, the two
+// parts of a read go to pairs->Begin where it takes them, and are counted
+// (pairs->Count on both threads) beside the filtering of the next read, in
+// the other pair of filters.  hand(filter), pairs->Begin and tell()
 // run on the calling thread in the order the loop on one thread calls hand
 // and tell (a read without a line end past the cut, or of fewer than
 // `leastSplit` bytes, is filtered here, whole); a read made ahead counts in
@@ -30,7 +30,9 @@ namespace contaparole {
 // Memory: two filters (four with `pairs`) and two buffers of a read.
 // A read: small enough that each part's words, hashes and lists stay in the
 // cache of the core that filters them until both cores count them, and that
-// the four filters take little memory (256 KiB was no faster).
+// the four filters take little memory: 256 KiB made the load of many
+// repeated words about 4 % faster, but the peak 2 MB higher, which the Zipf
+// file's peak, close to half the file, cannot spare.
 inline constexpr std::size_t kSplitRead = 128 << 10;
 // Below this a read is filtered whole: two threads would not pay.
 inline constexpr std::size_t kLeastSplit = 64 << 10;

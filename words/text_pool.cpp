@@ -357,7 +357,7 @@ void TTextPool::countIn(unsigned part, const Words& words, std::size_t count) {
   // the record its slot names kRecordsAhead on, so that each word's memory
   // has come by its turn.  Records only where they are many: for fewer
   // texts, the records that count are in the cache, and fetching them made
-  // the load of many repeated words about 14 % slower.  One pass over the
+  // the load of many repeated words over 10 % slower.  One pass over the
   // words instead of one per stage made that load about 10 % faster.  Where
   // records are fetched, a slot must have come before its record is asked
   // for, from memory rather than the cache: 8 words between them made the
