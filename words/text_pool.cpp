@@ -24,10 +24,10 @@ TTextPool::TTextPool(unsigned offsetBits) : offsetBits_(offsetBits) {
   Clear();
 }
 
-// Expects: room for one more start, and for the wraps it needs.
-void TTextPool::pushStart(std::uint64_t offset) {
-  while (wraps_.size() < offset >> offsetBits_) wraps_.push_back(starts_.size());
-  starts_.push_back(static_cast<std::uint32_t>(offset & ((std::uint64_t{1} << offsetBits_) - 1)));
+// Expects: room for start `i`, and for the wraps it needs.
+void TTextPool::writeStart(std::size_t i, std::uint64_t offset) {
+  while (wraps_.size() < offset >> offsetBits_) wraps_.push_back(i);
+  starts_.data()[i] = static_cast<std::uint32_t>(offset & ((std::uint64_t{1} << offsetBits_) - 1));
 }
 
 void TTextPool::Clear() {
@@ -294,7 +294,8 @@ TTextId TTextPool::add(std::string_view text, const Probe& p, std::size_t slot, 
   writeRecord(record, text, copies);
   arena_.setSize(record + header + n);
   const auto id = static_cast<TTextId>(Size());
-  pushStart(arena_.size());
+  writeStart(starts_.size(), arena_.size());
+  starts_.setSize(starts_.size() + 1);
   tables_[0].cells[slot] = (record + 1) | p.key;
   ++tables_[0].texts;
   return id;
@@ -526,16 +527,10 @@ void TTextPool::EndParts() noexcept {
       arena_.releaseBetween(std::max(from, at + size), from + size);
       from += size;
     }
-    // The starts, written straight over or after the ones they come from,
-    // as pushStart would push them (BeginParts reserved the wraps).
+    // The starts, written over or after the ones they come from (BeginParts
+    // reserved the wraps).
     const std::size_t at = starts_.size();
-    const std::uint64_t low = (std::uint64_t{1} << offsetBits_) - 1;
-    std::uint32_t* const starts = starts_.data();
-    for (std::size_t k = 0; k < r.texts; ++k) {
-      const std::uint64_t offset = to + starts[r.startsBase + k];
-      while (wraps_.size() < offset >> offsetBits_) wraps_.push_back(at + k);
-      starts[at + k] = static_cast<std::uint32_t>(offset & low);
-    }
+    for (std::size_t k = 0; k < r.texts; ++k) writeStart(at + k, to + starts_.data()[r.startsBase + k]);
     starts_.setSize(at + r.texts);
     to += r.end - r.base;
   }

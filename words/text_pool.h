@@ -212,7 +212,8 @@ class TTextPool {
     const auto high = static_cast<std::uint64_t>(std::upper_bound(wraps_.begin(), wraps_.end(), i) - wraps_.begin());
     return high << offsetBits_ | starts_[i];
   }
-  void pushStart(std::uint64_t offset);
+  // starts_[i] for a record that begins (or the arena ends) at `offset`.
+  void writeStart(std::size_t i, std::uint64_t offset);
 
   TBigArray<char> arena_;
   TBigArray<std::uint32_t> starts_;
