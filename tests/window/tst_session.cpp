@@ -310,6 +310,22 @@ class TSessionDriver : public QObject {
     QTest::mouseClick(form_.windowHandle(), Qt::LeftButton, {}, widget->mapTo(&form_, at));
   }
   void MouseClickButton(QPushButton* button) { MouseClick(button, button->rect().center()); }
+  // A click as the window system hands it over, without the turn of the
+  // event loop that QTest::mouseClick adds: a request it makes has not run
+  // when this returns, so a second click lands in the same turn, as when both
+  // come in one batch of the X server's events.
+  void MouseClickButtonInThisTurn(QPushButton* button) {
+    QWindow* window = form_.windowHandle();
+    const QPointF at = button->mapTo(&form_, button->rect().center());
+    const QPointF global = window->mapToGlobal(at.toPoint());
+    // The clock as QTest keeps it: the next press is never a double click.
+    ++QTest::lastMouseTimestamp;
+    qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                        QTest::lastMouseTimestamp);
+    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                        QTest::lastMouseTimestamp);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+  }
   void MouseClickRow(TWordListBox* box, int row) {
     MouseClick(box->viewport(), QPoint(box->viewport()->width() / 2, box->RowRect(row).center().y()));
   }
@@ -772,7 +788,7 @@ class SessionTest : public QObject {
     std::string path = "two in one turn:";
     for (const int request : {first, second}) {
       if (request < 3) {
-        driver.MouseClickButton(buttons[request]);
+        driver.MouseClickButtonInThisTurn(buttons[request]);
         path += " mouse on " + buttons[request]->objectName().toStdString();
       } else {
         TSessionDriver::AccessibleMenuItem(window.MenuItem3, window.MenuItem4);
