@@ -317,7 +317,7 @@ class TSessionDriver : public QObject {
   void MouseClickButtonInThisTurn(QPushButton* button) {
     QWindow* window = form_.windowHandle();
     const QPointF at = button->mapTo(&form_, button->rect().center());
-    const QPointF global = window->mapToGlobal(at.toPoint());
+    const QPointF global = window->mapToGlobal(at);
     // The clock as QTest keeps it: the next press is never a double click.
     ++QTest::lastMouseTimestamp;
     qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
@@ -757,9 +757,8 @@ class SessionTest : public QObject {
 
   // Two requests in one turn, before either has started: a click on a
   // button and an accessible action on "Cancella ListBox", or two clicks.
-  // They run one after the other, in order.  Without the requests made while
-  // a box is up, the first is one that shows no box (else the second would
-  // start inside it, as such a request does).
+  // Both are made before the first runs, so neither comes while a box is up;
+  // they run one after the other, in order.
   std::string twoInOneTurnStep(TSessionDriver& driver) {
     TTestForm& window = form(driver);
     QPushButton* buttons[] = {window.B_Cancella_elemento, window.B_Elimina_doppioni, window.B_Conta_ripetizioni};
@@ -774,12 +773,7 @@ class SessionTest : public QObject {
         default: model_.ClearAll(); return {};
       }
     };
-    const TPlainWindow before = model_;
     const std::string firstMessage = run(first);
-    if (!settings_.nested && !firstMessage.empty()) {
-      model_ = before;
-      return clickStep(driver);
-    }
     const std::string secondMessage = run(second);
     std::deque<TBoxPlan> plans;
     for (const std::string& message : {firstMessage, secondMessage})
