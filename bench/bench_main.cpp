@@ -25,8 +25,10 @@ const char kUsage[] =
     "  click   a click on the middle item of the left list (its readout)\n"
     "  delete  \"Cancella elemento\" on the item selected then\n"
     "  clear   \"Cancella ListBox\"\n"
+    "  --json    prints what the window would show (and the CPU tier and workers used)\n"
     "  --phases  also prints time, page faults and peak RSS per phase of the road\n"
-    "            (read, filter, intern, sort, lists, thin, count)\n";
+    "            (read, filter, tally, scan, texts, sort, lists, thin, count)\n"
+    "  CONTAPAROLE_SIMD=portable|sse2|avx2|avx512 lowers the CPU tier; taskset sets the workers\n";
 
 struct TOptions {
   std::vector<std::string> steps{"load"};

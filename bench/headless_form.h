@@ -14,6 +14,8 @@ namespace contaparole {
 class THeadlessForm {
  public:
   const TWordLists& Lists() const { return lists_; }
+  // How many workers the commands may use.
+  std::size_t Workers() const { return commands_.Workers(); }
 
   // "Apri" on `path`, as a user choosing that file would run it.
   void Load(const std::string& path);

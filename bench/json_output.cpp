@@ -1,5 +1,7 @@
 #include "json_output.h"
 
+#include "cpu_tier.h"
+
 namespace contaparole {
 
 namespace {
@@ -87,7 +89,10 @@ void WriteFormJson(const THeadlessForm& form, std::FILE* file) {
     first = false;
     AppendJsonString(out.Text(), message);
   }
-  out.Text() += "]}\n";
+  // What ran it, on a line of its own, so that results are compared without it.
+  out.Text() += "],\n\"machine\": {\"simd\": ";
+  AppendJsonString(out.Text(), TierName(CpuTier()));
+  out.Text() += ", \"workers\": " + std::to_string(form.Workers()) + "}}\n";
 }
 
 }  // namespace contaparole

@@ -2,11 +2,9 @@
 // lengths (1 + value, used in turn); the rest is the file.  No lengths means
 // one byte at a time.  The words must be the same however the file is cut,
 // and must follow the line rules of a plain model; the words and their marks
-// must be the same with lines taken 64 bytes at a time and one by one, and
-// when two filters take the blocks in turn.  A hashing filter hashes each
-// word as the text pool does and lists it in its part, or apart when
-// malformed, the same eight words at a time as one by one, and two filters
-// in turn as one.
+// must be the same on every CPU tier as on the portable one.  A hashing
+// filter hashes each word as the count tables do and lists it, or apart when
+// malformed, the same on every tier.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +14,24 @@
 #include <vector>
 
 #include "check.h"
+#include "cpu_tier.h"
 #include "filter_lists.h"
 #include "line_filter.h"
-#include "text_pool.h"
 #include "text_repair.h"
 
 namespace {
 
+using contaparole::TCpuTier;
 using contaparole::TLineFilter;
 using Words = std::vector<std::string>;
+
+// The tiers this CPU runs, narrowest first.
+std::vector<TCpuTier> tiersHere() {
+  std::vector<TCpuTier> tiers;
+  for (const TCpuTier tier : {TCpuTier::Portable, TCpuTier::Sse2, TCpuTier::Avx2, TCpuTier::Avx512})
+    if (tier <= contaparole::WidestTier()) tiers.push_back(tier);
+  return tiers;
+}
 
 // The rules as plainly as they can be said: the first byte 26 ends the data;
 // a line ends at LF, CR LF or a lone CR; a last line without terminator still
@@ -76,51 +83,19 @@ Words FilterInBlocks(std::string_view data, const std::vector<std::size_t>& bloc
 }
 
 // What a hashing filter hands on for its last block, appended to `got`: its
-// lists (part 0, part 1, the malformed), which must be what its words make.
+// lists (placed, malformed), which must be what its words make.
 void AppendHashed(const TLineFilter& filter, std::vector<std::uint64_t>& got) {
   FUZZ_CHECK(filter.Hashed(), "a hashing filter lists its words");
   const contaparole::TFilterLists lists = contaparole::ListsOf(filter);
   FUZZ_CHECK(lists == contaparole::ExpectedLists(filter),
-             "each well-formed word is placed in its part with its hash, the malformed ones apart, in order");
-  for (const auto& part : lists.parts) {
-    for (const contaparole::TPlacedWord& word : part) {
-      got.push_back(word.hash);
-      got.push_back(word.begin);
-      got.push_back(word.size);
-    }
-    got.push_back(UINT64_MAX);
+             "each well-formed word is placed with its hash, the malformed ones apart, in order");
+  for (const contaparole::TPlacedWord& word : lists.placed) {
+    got.push_back(word.hash);
+    got.push_back(word.begin);
+    got.push_back(word.size);
   }
+  got.push_back(UINT64_MAX);
   got.insert(got.end(), lists.malformed.begin(), lists.malformed.end());
-}
-
-// The same blocks fed to two hashing filters in turn, each going on from the
-// other (as a reader thread does); the words with their marks of bytes >=
-// 0x80, and in `hashed` what AppendHashed tells of each block.
-std::vector<std::pair<std::string, bool>> FilterInTurns(std::string_view data, const std::vector<std::size_t>& blocks,
-                                                        std::vector<std::uint64_t>& hashed) {
-  std::vector<std::pair<std::string, bool>> words;
-  TLineFilter filters[2] = {TLineFilter(/*hashing=*/true), TLineFilter(/*hashing=*/true)};
-  // Room for the largest block, as a reader thread makes it.
-  for (TLineFilter& filter : filters) filter.Reserve(*std::max_element(blocks.begin(), blocks.end()));
-  const auto take = [&](const TLineFilter& f) {
-    for (std::size_t i = 0; i < f.WordCount(); ++i) words.emplace_back(f.Word(i), f.HasHighBytes(i));
-    AppendHashed(f, hashed);
-  };
-  std::size_t at = 0;
-  std::size_t k = 0;
-  for (; at < data.size(); ++k) {
-    const std::size_t size = std::min(blocks[k % blocks.size()], data.size() - at);
-    TLineFilter& filter = filters[k % 2];
-    if (k > 0) filter.ContinueFrom(filters[(k - 1) % 2]);
-    filter.FeedBlock(data.data() + at, size);
-    take(filter);
-    at += size;
-  }
-  TLineFilter& last = filters[k % 2];
-  if (k > 0) last.ContinueFrom(filters[(k - 1) % 2]);
-  last.FinishBlock();
-  take(last);
-  return words;
 }
 
 // A hashing filter fed the blocks: what AppendHashed tells of each block.
@@ -150,30 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view data(reinterpret_cast<const char*>(bytes) + 1 + lengths,
                               size - 1 - lengths);
 
+  contaparole::SetCpuTier(TCpuTier::Portable);
   const Words whole = FilterInBlocks(data, {data.size() + 1});
   FUZZ_CHECK(whole == ModelWords(data), "words of the whole file differ from the line rules");
   std::vector<bool> marks;
   FUZZ_CHECK(FilterInBlocks(data, blocks, &marks) == whole, "words depend on how the file is cut");
-  std::vector<std::uint64_t> hashedInTurns;
-  const auto inTurns = FilterInTurns(data, blocks, hashedInTurns);
-  bool same = inTurns.size() == whole.size();
-  for (std::size_t i = 0; same && i < whole.size(); ++i)
-    same = inTurns[i].first == whole[i] && inTurns[i].second == marks[i];
-  FUZZ_CHECK(same, "two filters fed in turn differ from one");
-  if (TLineFilter::WideLines()) {
-    TLineFilter::SetWideLines(false);
-    std::vector<bool> narrowMarks;
-    const Words narrow = FilterInBlocks(data, blocks, &narrowMarks);
-    TLineFilter::SetWideLines(true);
-    FUZZ_CHECK(narrow == whole && narrowMarks == marks, "lines 64 bytes at a time differ from one by one");
-  }
   const auto hashed = HashedInBlocks(data, blocks);
-  FUZZ_CHECK(hashedInTurns == hashed, "two hashing filters fed in turn differ from one");
-  if (TLineFilter::WideLines()) {
-    TLineFilter::SetWideLines(false);
-    const auto narrowHashed = HashedInBlocks(data, blocks);
-    TLineFilter::SetWideLines(true);
-    FUZZ_CHECK(narrowHashed == hashed, "hashing eight words at a time differs from one by one");
+  for (const TCpuTier tier : tiersHere()) {
+    contaparole::SetCpuTier(tier);
+    std::vector<bool> tierMarks;
+    FUZZ_CHECK(FilterInBlocks(data, blocks, &tierMarks) == whole && tierMarks == marks,
+               "a tier's words or marks differ from the portable ones");
+    FUZZ_CHECK(HashedInBlocks(data, blocks) == hashed, "a tier's hashes and lists differ from the portable ones");
   }
+  contaparole::SetCpuTier(contaparole::WidestTier());
   return 0;
 }

@@ -18,7 +18,7 @@
 #include "plain_list.h"
 #include "text_pool.h"
 #include "text_repair.h"
-#include "word_batch.h"
+#include "entries_of.h"
 #include "word_list.h"
 
 namespace {
@@ -105,24 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const auto words = input.ConsumeIntegralInRange<std::size_t>(0, 300);
         const auto start = input.ConsumeIntegral<std::uint16_t>();
         const auto stride = input.ConsumeIntegralInRange<std::uint32_t>(0, 7919);
-        TWordBatch batch(*pool);
+        std::vector<std::string> batch;
         for (std::size_t i = 0; i < words && ref.items.size() < kMaxItems; ++i) {
           const std::string word = GeneratedWord(start + static_cast<std::uint32_t>(i) * stride);
-          asBatch ? batch.Add(word) : list.Add(word);
+          asBatch ? batch.push_back(word) : list.Add(word);
           ref.Add(word);
         }
-        if (asBatch) list.AddEntries(batch.SortedEntries());
+        if (asBatch) list.AddEntries(contaparole::testing::EntriesOf(batch, *pool));
         break;
       }
       case 3: {  // a batch of words from the input, as a load adds them
-        TWordBatch batch(*pool);
+        std::vector<std::string> batch;
         const auto words = input.ConsumeIntegralInRange<int>(0, 8);
         for (int i = 0; i < words && ref.items.size() < kMaxItems; ++i) {
           const std::string word = input.ConsumeRandomLengthString(12);
-          batch.Add(word);
+          batch.push_back(word);
           ref.Add(word);
         }
-        list.AddEntries(batch.SortedEntries());
+        list.AddEntries(contaparole::testing::EntriesOf(batch, *pool));
         break;
       }
       case 4: {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "line_filter.h"
-#include "text_pool.h"
+#include "text_hash.h"
 #include "text_repair.h"
 
 namespace contaparole {
@@ -16,27 +16,24 @@ inline void PrintTo(const TPlacedWord& word, std::ostream* out) {
 
 // The lists a hashing filter hands on for its block.
 struct TFilterLists {
-  std::vector<TPlacedWord> parts[2];
+  std::vector<TPlacedWord> placed;
   std::vector<std::uint32_t> malformed;
   bool operator==(const TFilterLists&) const = default;
 };
 
 inline void PrintTo(const TFilterLists& lists, std::ostream* out) {
-  *out << lists.parts[0].size() << " in part 0, " << lists.parts[1].size() << " in part 1, "
-       << lists.malformed.size() << " malformed";
+  *out << lists.placed.size() << " placed, " << lists.malformed.size() << " malformed";
 }
 
 inline TFilterLists ListsOf(const TLineFilter& filter) {
   TFilterLists lists;
-  for (const unsigned part : {0u, 1u})
-    lists.parts[part].assign(filter.PartWords(part), filter.PartWords(part) + filter.PartCount(part));
+  lists.placed.assign(filter.PlacedWords(), filter.PlacedWords() + filter.PlacedCount());
   lists.malformed.assign(filter.MalformedWords(), filter.MalformedWords() + filter.MalformedCount());
   return lists;
 }
 
 // What they must be, from the filter's words: each well-formed word placed,
-// with the pool's hash, in the part that hash names; the malformed ones
-// apart, by index; all in word order.
+// with its hash; the malformed ones apart, by index; all in word order.
 inline TFilterLists ExpectedLists(const TLineFilter& filter) {
   TFilterLists lists;
   for (std::size_t i = 0; i < filter.WordCount(); ++i) {
@@ -45,9 +42,8 @@ inline TFilterLists ExpectedLists(const TLineFilter& filter) {
       lists.malformed.push_back(static_cast<std::uint32_t>(i));
       continue;
     }
-    const std::uint64_t hash = TTextPool::HashText(word, false);
-    lists.parts[TTextPool::PartOf(hash)].push_back({hash, static_cast<std::uint32_t>(word.data() - filter.WordBytes()),
-                                                    static_cast<std::uint32_t>(word.size())});
+    lists.placed.push_back({HashText(word, false), static_cast<std::uint32_t>(word.data() - filter.WordBytes()),
+                            static_cast<std::uint32_t>(word.size())});
   }
   return lists;
 }

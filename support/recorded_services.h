@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,9 @@ class TRecordedServices : public TFormServices {
   std::deque<std::string> dialogAnswers;
   std::string fileName;
   int refreshes = 0;
-  // What a load told the window, and whether to go on after each report.
+  // How far each load had come whenever the window looked (at its start,
+  // every few milliseconds, and once it ended), and whether to let it go on
+  // each time.
   std::vector<TLoadProgress> progress;
   std::function<bool(const TLoadProgress&)> goOn = [](const TLoadProgress&) { return true; };
   int loadsEnded = 0;
@@ -43,11 +47,20 @@ class TRecordedServices : public TFormServices {
   }
   std::string OpenDialogFileName() override { return fileName; }
   void Refresh() override { ++refreshes; }
-  bool LoadProgress(const std::string&, const TLoadProgress& report) override {
-    progress.push_back(report);
-    return goOn(report);
+  void AwaitLoad(const std::string&, TLoadWatch& load) override {
+    const std::shared_ptr<TLoadEnd> end = TLoadEnd::Of(load);
+    bool stopped = false;
+    do {
+      if (stopped) continue;
+      progress.push_back(load.Progress());
+      if (!goOn(progress.back())) {
+        load.Stop();
+        stopped = true;
+      }
+    } while (!end->WaitFor(std::chrono::milliseconds(5)));
+    progress.push_back(load.Progress());
+    ++loadsEnded;
   }
-  void LoadEnded() override { ++loadsEnded; }
 };
 
 }  // namespace contaparole::testing

@@ -291,10 +291,8 @@ void TForm1::Refresh() {
   for (QWidget* widget : later) widget->update();
 }
 
-bool TForm1::LoadProgress(const std::string& fileName, const TLoadProgress& progress) {
-  return loadProgress_->Report(QFile::decodeName(QByteArray::fromStdString(fileName)), progress);
+void TForm1::AwaitLoad(const std::string& fileName, TLoadWatch& load) {
+  loadProgress_->Await(QFile::decodeName(QByteArray::fromStdString(fileName)), load);
 }
-
-void TForm1::LoadEnded() { loadProgress_->End(); }
 
 }  // namespace contaparole

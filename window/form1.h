@@ -84,8 +84,7 @@ class TForm1 : public QMainWindow, private TFormServices {
   bool ExecuteOpenDialog() override;
   std::string OpenDialogFileName() override;
   void Refresh() override;
-  bool LoadProgress(const std::string& fileName, const TLoadProgress& progress) override;
-  void LoadEnded() override;
+  void AwaitLoad(const std::string& fileName, TLoadWatch& load) override;
 
  private:
   QLabel* addLabel(const char* name, int left, int top, const char* text);

@@ -1,17 +1,22 @@
 #include "load_progress_box.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QTimer>
+#include <memory>
 
 #include "application.h"
+#include "override_cursor.h"
 
 namespace contaparole {
 
 namespace {
 
 constexpr int kShowAfterMs = 500;
-constexpr int kUpdateEveryMs = 200;
+constexpr int kBarEveryMs = 200;
+constexpr int kTextsEveryMs = 1000;
 constexpr int kBarSteps = 1000;
 
 }  // namespace
@@ -19,43 +24,68 @@ constexpr int kBarSteps = 1000;
 TLoadProgressBox::TLoadProgressBox(QWidget* window, int minimumWidth)
     : window_(window), minimumWidth_(minimumWidth) {}
 
-TLoadProgressBox::~TLoadProgressBox() { End(); }
+TLoadProgressBox::~TLoadProgressBox() { delete box_.data(); }
 
-bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& progress) {
-  if (!running_.isValid()) running_.start();
-  if (stopped_) return false;
-  if (!box_) {
-    // A short load never shows the box, and until it does no event runs:
-    // the window's input waits for the command, as for every other command.
-    if (running_.elapsed() < kShowAfterMs) return true;
-    auto* box = new QProgressDialog(window_);
-    box->setObjectName(QStringLiteral("LoadProgress"));
-    box->setWindowTitle(ApplicationTitle());
-    box->setWindowModality(Qt::ApplicationModal);
-    box->setCancelButtonText(QStringLiteral("Annulla"));
-    box->setAutoReset(false);
-    box->setAutoClose(false);
-    box->setMinimumDuration(0);
-    box->setMinimumWidth(minimumWidth_);
-    shownName_ = QFileInfo(fileName).fileName();
-    box_ = box;
-    arrow_ = std::make_unique<TOverrideCursor>(Qt::ArrowCursor);
-    update(progress);
-    box->show();
-  } else if (sinceUpdate_.elapsed() >= kUpdateEveryMs) {
-    update(progress);
+void TLoadProgressBox::Await(const QString& fileName, TLoadWatch& load) {
+  load_ = &load;
+  QEventLoop loop;
+  // Told on whichever thread ends the load, maybe after this wait was left
+  // (by an exception): the waiter is shared, and only the window's thread
+  // touches what it holds.
+  struct TWaiter {
+    QPointer<QEventLoop> loop;
+    bool ended = false;
+  };
+  const auto waiter = std::make_shared<TWaiter>();
+  waiter->loop = &loop;
+  load.WhenEnded([waiter] {
+    QMetaObject::invokeMethod(qApp, [waiter] {
+      waiter->ended = true;
+      if (waiter->loop) waiter->loop->quit();
+    }, Qt::QueuedConnection);
+  });
+  const bool& ended = waiter->ended;
+  // A short load never shows the box, and the window's input waits for it,
+  // as for every other command.
+  QTimer::singleShot(kShowAfterMs, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!ended) {
+    const TOverrideCursor arrow(Qt::ArrowCursor);  // over the box, instead of the busy cursor
+    show(fileName);
+    QTimer bar;
+    QObject::connect(&bar, &QTimer::timeout, &loop, [this] { update(sinceTexts_.elapsed() >= kTextsEveryMs); });
+    bar.start(kBarEveryMs);
+    // The box takes its own input; the window's is held back by its modality.
+    while (!ended) loop.exec();
+    delete box_.data();
   }
-  // The window repaints and the box answers; input for the window is held
-  // back by the box's modality.
-  QCoreApplication::processEvents();
-  return !stopped_ && (!box_ || !box_->wasCanceled());
+  load_ = nullptr;
 }
 
-void TLoadProgressBox::update(const TLoadProgress& progress) {
-  sinceUpdate_.start();
-  box_->setLabelText(QStringLiteral("%1\nParole lette: %2")
-                         .arg(shownName_)
-                         .arg(progress.words));
+void TLoadProgressBox::show(const QString& fileName) {
+  auto* box = new QProgressDialog(window_);
+  box->setObjectName(QStringLiteral("LoadProgress"));
+  box->setWindowTitle(ApplicationTitle());
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setCancelButtonText(QStringLiteral("Annulla"));
+  box->setAutoReset(false);
+  box->setAutoClose(false);
+  box->setMinimumDuration(0);
+  box->setMinimumWidth(minimumWidth_);
+  QObject::connect(box, &QProgressDialog::canceled, box, [this] { Stop(); });
+  shownName_ = QFileInfo(fileName).fileName();
+  box_ = box;
+  update(true);
+  box->show();
+}
+
+void TLoadProgressBox::update(bool texts) {
+  if (!box_ || !load_) return;
+  const TLoadProgress progress = load_->Progress();
+  if (texts) {
+    sinceTexts_.start();
+    box_->setLabelText(QStringLiteral("%1\nParole lette: %2").arg(shownName_).arg(progress.words));
+  }
   if (progress.fileSize <= 0) {
     box_->setRange(0, 0);  // the size is not known: the bar only shows that it goes on
     return;
@@ -65,15 +95,10 @@ void TLoadProgressBox::update(const TLoadProgress& progress) {
                                   static_cast<double>(progress.fileSize)));
 }
 
-void TLoadProgressBox::Stop() { stopped_ = true; }
+void TLoadProgressBox::Stop() {
+  if (load_) load_->Stop();
+}
 
 bool TLoadProgressBox::Showing() const { return box_ && box_->isVisible(); }
-
-void TLoadProgressBox::End() {
-  running_.invalidate();
-  stopped_ = false;
-  arrow_.reset();
-  delete box_.data();
-}
 
 }  // namespace contaparole

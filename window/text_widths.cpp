@@ -7,11 +7,9 @@
 
 namespace contaparole {
 
-namespace {
-
 // Decodes the character at text[i] and moves i past it.  The lists hold
 // well-formed UTF-8; a stray byte still counts as one replacement character.
-char32_t nextCharacter(std::string_view text, std::size_t& i) {
+char32_t NextCharacter(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
   if (lead < 0x80) {
@@ -28,8 +26,6 @@ char32_t nextCharacter(std::string_view text, std::size_t& i) {
   i += length;
   return c;
 }
-
-}  // namespace
 
 QFont TTextWidths::TextFont(QFont font) {
   // Kerning and shaping would move a character by its neighbours: the sum of
@@ -75,7 +71,7 @@ std::int64_t TTextWidths::measure(std::string_view text) {
       width += basicPlane_[byte];
       ++i;
     } else {
-      width += advance(nextCharacter(text, i));
+      width += advance(NextCharacter(text, i));
     }
   }
   return width;
@@ -84,14 +80,12 @@ std::int64_t TTextWidths::measure(std::string_view text) {
 void TTextWidths::followPool() {
   // After the pool was cleared its ids name other texts.
   if (pool_.Generation() == poolGeneration_) return;
-  std::vector<std::uint32_t>().swap(wordWidths_);
   longTexts_.clear();
   poolGeneration_ = pool_.Generation();
 }
 
-std::int64_t TTextWidths::measureWord(TTextId id) {
+std::int64_t TTextWidths::measureLong(TTextId id) {
   const std::string_view text = pool_.View(id);
-  if (text.size() <= kCheckpointBytes) return measure(text);
   // One walk gives the width and the checkpoints.
   TCheckpoints points;
   const std::size_t count = text.size() / kCheckpointBytes + 1;
@@ -115,18 +109,10 @@ std::int64_t TTextWidths::measureWord(TTextId id) {
 
 std::int64_t TTextWidths::wordWidth(TTextId id) {
   followPool();
-  if (id >= wordWidths_.size()) {
-    // Every text that came since, in the pool's order.
-    const std::size_t from = wordWidths_.size();
-    wordWidths_.resize(std::max<std::size_t>(pool_.Size(), id + 1), kUnknown);
-    for (std::size_t next = from; next < wordWidths_.size(); ++next) {
-      const std::int64_t width = measureWord(static_cast<TTextId>(next));
-      if (width < kUnknown) wordWidths_[next] = static_cast<std::uint32_t>(width);
-    }
-  }
-  if (wordWidths_[id] != kUnknown) return wordWidths_[id];
+  const std::string_view text = pool_.View(id);
+  if (text.size() <= kCheckpointBytes) return measure(text);
   if (const auto found = longTexts_.find(id); found != longTexts_.end()) return found->second.width;
-  return measureWord(id);
+  return measureLong(id);
 }
 
 std::int64_t TTextWidths::prefixWidth(std::uint32_t number) {
@@ -156,7 +142,7 @@ TTextWidths::TSlice TTextWidths::Slice(const TWordList& list, const TWordEntry& 
     while (i < text.size()) {
       if (x >= right) break;
       const std::size_t at = i;
-      const std::int64_t next = x + advance(nextCharacter(text, i));
+      const std::int64_t next = x + advance(NextCharacter(text, i));
       if (!started) {
         if (next > left) {
           started = true;

@@ -22,17 +22,24 @@ namespace contaparole {
 // own advance, with no kerning and no shaping between neighbours
 // (TextFont()), which is the font the list boxes draw with.
 //
-// Each character is asked of the font once.  Each pooled text is measured
-// once and its width kept by its id, so a word that two lists share costs one
-// measurement; a count entry is its prefix plus its word.  Texts are measured
-// in the pool's order, all that came since the last time at once: the pool
-// lies in memory in that order, so the walk streams instead of jumping.  A
-// long text also keeps where every kCheckpointBytes-th byte lies, so that the
-// characters in sight are found without walking the text from its start.
+// Each character is asked of the font once.  A count entry is its prefix
+// plus its word.  A text is measured when asked, with nothing kept, but a
+// long one keeps its width and where every kCheckpointBytes-th byte lies, so
+// that the characters in sight are found without walking the text from its
+// start.  The widths of many items at once (a load's) are measured off the
+// window's thread by TWidestPreview, the same way.
 //
-// Memory: 4 bytes per pooled text, and 16 bytes per kCheckpointBytes of the
-// long ones.  A text wider than 2^32 units (2^26 pixels) is not kept by its
-// id but found by its checkpoints.
+// Memory: 16 bytes per kCheckpointBytes of the long texts measured.
+// The width of a UTF-8 text as the sum of advance(c) over its characters; a
+// stray byte counts as one replacement character.
+char32_t NextCharacter(std::string_view text, std::size_t& i);
+template <class Advance>
+std::int64_t SumOfAdvances(std::string_view text, Advance&& advance) {
+  std::int64_t width = 0;
+  for (std::size_t i = 0; i < text.size();) width += advance(NextCharacter(text, i));
+  return width;
+}
+
 class TTextWidths {
  public:
   static constexpr int kUnitsPerPixel = 64;
@@ -68,7 +75,7 @@ class TTextWidths {
   std::int64_t measure(std::string_view text);
   std::int64_t prefixWidth(std::uint32_t number);
   std::int64_t wordWidth(TTextId id);
-  std::int64_t measureWord(TTextId id);
+  std::int64_t measureLong(TTextId id);
   void followPool();
 
   const TTextPool& pool_;
@@ -76,8 +83,6 @@ class TTextWidths {
   const QFontMetricsF metrics_;
   std::vector<int> basicPlane_;  // -1: not asked yet
   std::unordered_map<char32_t, int> otherPlanes_;
-  static constexpr std::uint32_t kUnknown = UINT32_MAX;
-  std::vector<std::uint32_t> wordWidths_;  // by text id; kUnknown: too wide to keep, measured each time
   std::uint64_t poolGeneration_;
   std::unordered_map<TTextId, TCheckpoints> longTexts_;
   struct {

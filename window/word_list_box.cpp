@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "widest_preview.h"
 #include "word_list_box_accessible.h"
 
 namespace contaparole {
@@ -23,7 +24,11 @@ constexpr int kDragScrollMs = 50;
 }  // namespace
 
 TWordListBox::TWordListBox(TWordList& list, std::shared_ptr<TFontWidths> widths, QWidget* parent)
-    : QAbstractScrollArea(parent), list_(list), fontWidths_(std::move(widths)), widths_(fontWidths_->For(font())) {
+    : QAbstractScrollArea(parent),
+      list_(list),
+      fontWidths_(std::move(widths)),
+      widths_(fontWidths_->For(font())),
+      preview_(std::make_shared<TWidestPreview>(widths_->Font())) {
   InstallListBoxAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setBackgroundRole(QPalette::Base);
@@ -201,6 +206,7 @@ void TWordListBox::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::FontChange:
       widths_ = fontWidths_->For(font());
+      preview_ = std::make_shared<TWidestPreview>(widths_->Font());
       [[fallthrough]];
     case QEvent::StyleChange:
       measureRows();
@@ -260,10 +266,14 @@ void TWordListBox::catchUp() {
 
 void TWordListBox::BeforeReset() noexcept { rowsBeforeReset_ = list_.Count(); }
 
-void TWordListBox::AfterReset(TResetKind kind, TEntryRun added) noexcept {
+void TWordListBox::AfterReset(TResetKind kind, TEntryRun added, std::int64_t preview) noexcept {
   guarded([&] {
     if (kind == TResetKind::Cleared) widestText_ = 0;
-    for (std::size_t i = 0; i < added.size(); ++i) widestText_ = std::max(widestText_, widths_->Width(added[i]));
+    // Measured where the add was prepared, when it could be.
+    if (preview != kNoPreview)
+      widestText_ = std::max(widestText_, preview);
+    else
+      for (std::size_t i = 0; i < added.size(); ++i) widestText_ = std::max(widestText_, widths_->Width(added[i]));
     contentsChanged();
   });
   using Change = QAccessibleTableModelChangeEvent;

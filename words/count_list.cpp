@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "both_cores.h"
 #include "count_entry.h"
 #include "item_text.h"
 
@@ -108,14 +107,15 @@ std::size_t firstNotBefore(const TRuns& runs, const TWordEntry& item, const TTex
   return from;
 }
 
-// Whether `list` may hold a count entry: each sorts between these two texts,
-// as no count reaches kNotCounted (4294967295).
 bool mayHoldCountEntries(const TWordList& list) {
-  return list.IndexOfFirstNotBefore("[ ") != list.IndexOfFirstNotBefore("[ 4294967295");
+  return list.IndexOfFirstNotBefore(CountEntriesFrom()) != list.IndexOfFirstNotBefore(CountEntriesBefore());
 }
 
+// Below this many left items a share of its own costs more than it saves.
+constexpr std::size_t kItemsPerShare = std::size_t{1} << 15;
+
 // A share of the left items, [from, to), and what counting them found.
-struct THalf {
+struct TShare {
   std::size_t from = 0, to = 0;
   std::size_t middleFrom = 0;        // where their walk in the middle list starts
   std::vector<std::uint32_t> count;  // how many have each copies, then where they go
@@ -147,58 +147,60 @@ TSharedEntries sortedInFull(const TWordList& left, const TRuns& leftRuns, const 
 
 }  // namespace
 
-TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, TTextPool& pool) {
+TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, TTextPool& pool, TWorkers& workers) {
   const TRuns leftRuns(left), middleRuns(middle);
   const std::size_t items = leftRuns.size();
   // Comparing a count entry in the middle list with a plain word builds both
-  // texts, an allocation that the second thread must not make.
-  const bool both = items >= kItemsForBothCores && !mayHoldCountEntries(middle);
+  // texts: that list is counted in one share.
+  const std::size_t shareCount =
+      mayHoldCountEntries(middle) ? 1 : std::clamp<std::size_t>(items / kItemsPerShare, 1, workers.Count());
   // Left order is word order, so ordering by copies alone, and keeping word
-  // order within the same copies, gives the order of the entries: half 0's
-  // items of some copies before half 1's.
-  THalf halves[2];
-  halves[0].to = halves[1].from = both ? items / 2 : items;
-  halves[1].to = items;
-  for (THalf& half : halves) {
-    half.count.assign(kCounted + 1, 0);
-    if (half.from < half.to) half.middleFrom = firstNotBefore(middleRuns, leftRuns[half.from], pool);
+  // order within the same copies, gives the order of the entries: share 0's
+  // items of some copies before share 1's, and so on.
+  std::vector<TShare> shares(shareCount);
+  for (std::size_t s = 0; s < shareCount; ++s) {
+    TShare& share = shares[s];
+    share.from = items * s / shareCount;
+    share.to = items * (s + 1) / shareCount;
+    share.count.assign(kCounted + 1, 0);
   }
-  const auto countHalf = [&](THalf& half) {
-    TCopiesInStep copies(middleRuns, half.middleFrom, pool);
-    leftRuns.forEach(half.from, half.to, [&](const TWordEntry& PAROLA_1) {
-      half.oneCopyEach = half.oneCopyEach && PAROLA_1.copies == 1;
+  workers.ForEach(shareCount, [&](std::size_t, std::size_t s) {
+    TShare& share = shares[s];
+    if (share.from < share.to) share.middleFrom = firstNotBefore(middleRuns, leftRuns[share.from], pool);
+    TCopiesInStep copies(middleRuns, share.middleFrom, pool);
+    leftRuns.forEach(share.from, share.to, [&](const TWordEntry& PAROLA_1) {
+      share.oneCopyEach = share.oneCopyEach && PAROLA_1.copies == 1;
       if (PAROLA_1.number != kNotCounted) {
-        half.plain = false;
+        share.plain = false;
         return;
       }
-      ++half.count[std::min(copies.CopiesOf(PAROLA_1), kCounted)];
+      ++share.count[std::min(copies.CopiesOf(PAROLA_1), kCounted)];
     });
-  };
-  RunOnBothCoresIf(both, [&] { countHalf(halves[0]); }, [&] { countHalf(halves[1]); });
-  if (!halves[0].plain || !halves[1].plain) return sortedInFull(left, leftRuns, middleRuns, pool);
-
-  std::uint32_t at = 0;
-  for (std::uint32_t c = 0; c <= kCounted; ++c) {
-    const std::uint32_t first = halves[0].count[c], second = halves[1].count[c];
-    halves[0].count[c] = at;
-    halves[1].count[c] = at + first;
-    at += first + second;
+  });
+  bool plain = true, oneCopyEach = true;
+  for (const TShare& share : shares) {
+    plain = plain && share.plain;
+    oneCopyEach = oneCopyEach && share.oneCopyEach;
   }
-  const std::size_t highFrom = halves[0].count[kCounted];
+  if (!plain) return sortedInFull(left, leftRuns, middleRuns, pool);
+
+  // Each share's count by copies becomes where its first such item goes.
+  std::uint32_t at = 0;
+  for (std::uint32_t c = 0; c <= kCounted; ++c)
+    for (TShare& share : shares) at += std::exchange(share.count[c], at);
+  const std::size_t highFrom = shares[0].count[kCounted];
   // One entry per distinct word: the left list may hold many copies again.
-  auto entries = std::make_shared<TEntryArray>(halves[0].oneCopyEach && halves[1].oneCopyEach
-                                                   ? TEntryLayout::Numbers
-                                                   : TEntryLayout::Full);
+  auto entries = std::make_shared<TEntryArray>(oneCopyEach ? TEntryLayout::Numbers : TEntryLayout::Full);
   entries->resizeForOverwrite(items);
-  const auto placeHalf = [&](THalf& half) {
-    TCopiesInStep copies(middleRuns, half.middleFrom, pool);
-    leftRuns.forEach(half.from, half.to, [&](const TWordEntry& PAROLA_1) {
+  workers.ForEach(shareCount, [&](std::size_t, std::size_t s) {
+    TShare& share = shares[s];
+    TCopiesInStep copies(middleRuns, share.middleFrom, pool);
+    leftRuns.forEach(share.from, share.to, [&](const TWordEntry& PAROLA_1) {
       const std::uint32_t PAROLE_RIPETUTE = copies.CopiesOf(PAROLA_1);
-      entries->Set(half.count[std::min(PAROLE_RIPETUTE, kCounted)]++,
+      entries->Set(share.count[std::min(PAROLE_RIPETUTE, kCounted)]++,
                    {PAROLA_1.text, PAROLA_1.copies, PAROLE_RIPETUTE});
     });
-  };
-  RunOnBothCoresIf(both, [&] { placeHalf(halves[0]); }, [&] { placeHalf(halves[1]); });
+  });
   // The rare copies from kCounted on, in one bucket so far.
   std::vector<TWordEntry> high;
   for (std::size_t i = highFrom; i < items; ++i) high.push_back((*entries)[i]);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
-#include "word_file.h"
+#include "load_progress.h"
 
 namespace contaparole {
 
@@ -24,6 +29,40 @@ inline constexpr TLabel kCommandLabels[] = {
 // The text a label shows when the window opens.
 std::string InitialCaption(TLabel label);
 
+// A load running on the workers, as the window follows it while it waits.
+class TLoadWatch {
+ public:
+  virtual ~TLoadWatch() = default;
+  // How far it has come; any thread.
+  virtual TLoadProgress Progress() const = 0;
+  // Asks it to stop, as "Annulla" does: it ends soon after, keeping nothing
+  // of the file.  Any thread.
+  virtual void Stop() = 0;
+  // Calls `ended` once, on the thread that ends the load, or here and now
+  // when it has ended already.  It may come after the caller has stopped
+  // waiting, so it must own what it touches.
+  virtual void WhenEnded(std::function<void()> ended) = 0;
+};
+
+// Whether a load has ended, for a thread that waits for it: shared with the
+// load's WhenEnded, so that it outlives a waiter that leaves early.
+class TLoadEnd {
+ public:
+  // Tells `load` to mark this when it ends.
+  static std::shared_ptr<TLoadEnd> Of(TLoadWatch& load);
+  // Waits up to `timeout`; whether it has ended.
+  bool WaitFor(std::chrono::milliseconds timeout);
+  void Wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+};
+
+// Returns once `load` has ended, doing nothing meanwhile.
+void WaitForLoad(TLoadWatch& load);
+
 // What the commands need of the main window.  TForm1 provides it on screen;
 // tests and the benchmark provide fakes, so the commands run without one.
 class TFormServices {
@@ -39,16 +78,13 @@ class TFormServices {
   virtual std::string OpenDialogFileName() = 0;
   // Repaints the window's own surface now; the lists catch up later.
   virtual void Refresh() = 0;
-  // How far the load of `fileName` has come, told often during a load; false
-  // when the user asked to stop it.  LoadEnded follows every load that told
-  // it (more than once is harmless).
-  // The window may let its event loop run inside (to repaint, to answer the
-  // window manager and the user's "Annulla"), but no command: whatever a
-  // command would change (the lists, the pool, the labels) stays as the load
-  // left it until LoadProgress returns.  It is called on the command's
-  // thread only.
-  virtual bool LoadProgress(const std::string& /*fileName*/, const TLoadProgress& /*progress*/) { return true; }
-  virtual void LoadEnded() {}
+  // Returns once the load of `fileName` has ended.  The load runs on the
+  // workers meanwhile; the window goes on answering (it repaints, answers
+  // the window manager and assistive technology) and may show how far the
+  // load has come and let the user stop it.  No command runs inside: the
+  // lists, the pool and the labels stay as they are until it returns.
+  // Called on the commands' thread.  Without a window it just waits.
+  virtual void AwaitLoad(const std::string& fileName, TLoadWatch& load);
 };
 
 }  // namespace contaparole

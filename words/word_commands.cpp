@@ -4,18 +4,13 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <cassert>
-#include <optional>
+#include <exception>
 #include <string>
-#include <utility>
 
 #include "count_list.h"
-#include "in_out_error.h"
-#include "line_filter.h"
+#include "load_run.h"
 #include "road_phases.h"
-#include "word_batch.h"
-#include "word_file.h"
 
 namespace contaparole {
 
@@ -43,23 +38,6 @@ void ReturnFreeMemory() {
 #endif
 }
 
-// Tells the window once that a load ended: at the latest on the way out.
-class TLoadEnd {
- public:
-  explicit TLoadEnd(TFormServices& form) : form_(form) {}
-  ~TLoadEnd() { Now(); }
-  TLoadEnd(const TLoadEnd&) = delete;
-  TLoadEnd& operator=(const TLoadEnd&) = delete;
-  void Now() {
-    if (std::exchange(ended_, true)) return;
-    form_.LoadEnded();
-  }
-
- private:
-  TFormServices& form_;
-  bool ended_ = false;
-};
-
 }  // namespace
 
 void TWordCommands::MenuItem2Click() {
@@ -71,50 +49,24 @@ void TWordCommands::MenuItem2Click() {
 }
 
 void TWordCommands::LoadFile(const std::string& NOMEFILE) {
-  const std::size_t textsBefore = lists_.Pool->Size();
-  // A second thread, where two CPUs may be used, filters part of each read
-  // and counts half of the words (by their hash); it ends with the command.
-  TSecondHand second;
-  const bool bothCores = readAhead_ != TReadAhead::Never &&
-                         (readAhead_ != TReadAhead::Machine || SecondCoreAvailable());
-  std::optional<TWordBatch> batch(std::in_place, *lists_.Pool, bothCores ? &second : nullptr,
-                                  readAhead_ == TReadAhead::Machine ? TWordBatch::kLeastWordsForBothCores : 0);
-  // Both lists take the words or neither does, even when memory runs out;
-  // loaded into empty lists they share one array of entries.
-  const auto addToBothLists = [&] {
-    // Only the next load looks texts up again (and rebuilds the table): its
-    // memory is better spent on the sorted entries and the lists.
-    lists_.Pool->ReleaseTable();
-    const TSharedEntries words = batch->SortedShared();
-    const TRoadPhaseScope phase(TRoadPhase::Lists);
-    TWordList::TPendingAdd left = lists_.List_Parole_Singole.PrepareAdd(words);
-    TWordList::TPendingAdd middle = lists_.List_Parole_Ripetute.PrepareAdd(words);
-    lists_.List_Parole_Singole.CommitAdd(std::move(left));
-    lists_.List_Parole_Ripetute.CommitAdd(std::move(middle));
-  };
+  TLoadRun run(workers_, lists_, loadSettings_);
+  run.Start(NOMEFILE);
   // The window may show how far the load has come, and the user may stop it.
-  TLoadEnd loadEnd(form_);
-  try {
-    ReadWordBlocks(
-        NOMEFILE, [&](std::uint64_t bytes) { batch->Reserve(bytes); },
-        [&](const TLineFilter& filter) { batch->AddFiltered(filter); },
-        [&](const TLoadProgress& progress) { return form_.LoadProgress(NOMEFILE, progress); }, readAhead_,
-        /*hashAhead=*/true, bothCores ? &second : nullptr, bothCores ? &*batch : nullptr);
-  } catch (const EInOutError&) {
-    // The lines read before a failed read stay loaded; the counter does not move.
-    addToBothLists();
-    throw;
-  } catch (const TLoadStopped&) {
-    // Stopped by the user: nothing of this file is kept, and the memory it
-    // took goes back to the system.
-    batch.reset();
-    lists_.Pool->Truncate(textsBefore);
-    ReturnFreeMemory();
-    loadEnd.Now();  // the progress box goes before the message comes
-    form_.ShowMessage("Operazione di apertura annullata");
-    return;
+  form_.AwaitLoad(NOMEFILE, run);
+  run.Wait();
+  switch (run.Outcome()) {
+    case TLoadRun::TOutcome::Stopped:
+      // Stopped by the user: nothing of this file is kept, and the memory it
+      // took goes back to the system.
+      ReturnFreeMemory();
+      form_.ShowMessage("Operazione di apertura annullata");
+      return;
+    case TLoadRun::TOutcome::Failed: std::rethrow_exception(run.Error());
+    case TLoadRun::TOutcome::Loaded: break;
   }
-  addToBothLists();
+  run.Commit();
+  // The lines read before a failed read stay loaded; the counter does not move.
+  if (run.Error()) std::rethrow_exception(run.Error());
   // No blank after "iniziali:" once words are loaded: as designed.
   form_.SetCaption(TLabel::Lab_N_Parole_Caricate,
              "Numero parole iniziali:" + std::to_string(lists_.List_Parole_Ripetute.Count()));
@@ -154,7 +106,7 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   // Every copy of a left word gets an entry with the word's copies in the
   // middle list.
   lists_.List_Conta_Parole_Ripetute.AddEntries(
-      CountListEntries(lists_.List_Parole_Singole, lists_.List_Parole_Ripetute, *lists_.Pool));
+      CountListEntries(lists_.List_Parole_Singole, lists_.List_Parole_Ripetute, *lists_.Pool, workers_));
 
   lists_.List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
   if (lists_.List_Parole_Ripetute.Count() > 0)

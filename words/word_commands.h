@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+
 #include "form_services.h"
-#include "word_file.h"
 #include "word_lists.h"
+#include "word_load.h"
+#include "workers.h"
 
 namespace contaparole {
 
@@ -10,8 +13,10 @@ namespace contaparole {
 // lists and reach the user through the window's services only.
 class TWordCommands {
  public:
-  // Both must outlive the commands.
-  TWordCommands(TWordLists& lists, TFormServices& form) : lists_(lists), form_(form) {}
+  // Both must outlive the commands.  The workers are as many as the CPUs
+  // this process may run on, unless `workers` says.
+  TWordCommands(TWordLists& lists, TFormServices& form, std::size_t workers = TWorkers::ForThisProcess())
+      : lists_(lists), form_(form), workers_(workers) {}
 
   // "File" > "Apri": loads a word file into the left and middle lists.
   void MenuItem2Click();
@@ -32,15 +37,16 @@ class TWordCommands {
   void List_Parole_RipetuteClick();
   void List_Conta_Parole_RipetuteClick();
 
-  // Whether "Apri" works on a second thread too (reading ahead, or reading
-  // in halves, and counting in two parts); as the machine allows by default.
-  // Tests choose, to load small files every way.
-  void SetReadAhead(TReadAhead readAhead) { readAhead_ = readAhead; }
+  // How a load cuts its file; from its size by default.  Tests choose small
+  // chunks, so that small files are cut everywhere.
+  void SetLoadSettings(TWordLoad::TSettings settings) { loadSettings_ = settings; }
+  std::size_t Workers() const { return workers_.Count(); }
 
  private:
   TWordLists& lists_;
   TFormServices& form_;
-  TReadAhead readAhead_ = TReadAhead::Machine;
+  TWorkers workers_;
+  TWordLoad::TSettings loadSettings_;
 };
 
 }  // namespace contaparole

@@ -81,8 +81,11 @@ class TBenchForm : private TBenchLists, public TForm1 {
   bool withoutProgress = false;      // loads as if the window had no progress box
 
  private:
-  bool LoadProgress(const std::string& fileName, const contaparole::TLoadProgress& progress) override {
-    return withoutProgress || TForm1::LoadProgress(fileName, progress);
+  void AwaitLoad(const std::string& fileName, contaparole::TLoadWatch& load) override {
+    if (withoutProgress)
+      contaparole::WaitForLoad(load);
+    else
+      TForm1::AwaitLoad(fileName, load);
   }
   // The dialog "confirms" the next file without showing itself.
   bool ExecuteOpenDialog() override {

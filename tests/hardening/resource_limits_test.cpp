@@ -102,9 +102,10 @@ std::string DistinctWords(int count, const std::string& prefix) {
 // second load fails (std::bad_alloc, or std::length_error from a container),
 // the words of the first stay, the lists stay in order, and once the limit
 // is lifted every command works.
-void LoadUnderMemoryLimit(const std::string& first, const std::string& second, double share,
-                          long growthKb, bool mustFail) {
+void LoadUnderMemoryLimit(const std::string& warm, const std::string& first, const std::string& second,
+                          double share, long growthKb, bool mustFail) {
   TFakeForm form;
+  form.Open(warm);
   form.Open(first);
   const std::string loadedCaption = form.window.captions[TLabel::Lab_N_Parole_Caricate];
   const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
@@ -139,6 +140,7 @@ void LoadUnderMemoryLimit(const std::string& first, const std::string& second, d
   form.commands.B_Conta_ripetizioniClick();
   EXPECT_EQ(form.lists.List_Conta_Parole_Ripetute.Count(), form.lists.List_Parole_Singole.Count());
   form.commands.MenuItem4Click();
+  form.Open(warm);
   form.Open(first);
   EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), before);
 }
@@ -155,16 +157,21 @@ TEST(ResourceLimitsTest, AllocationFailureInALoadKeepsTheWordsAndTheListsWorkAft
   struct Scenario {
     const char* name;
     std::string first, second;
-    bool mustFail;  // under every limit tried
+    double mustFailBelow;  // the load must fail under a limit of less than this share
     std::vector<double> shares;
   };
   // A big file into short lists fails while reading or sorting.  A small
   // file into long lists, with no room to grow at all, fails (when the heap
   // has no free space left to serve it) while a list merges the new words.
   const Scenario scenarios[] = {
-      {"a big file after a few words", few, many, true, {0.05, 0.25, 0.5, 0.7, 0.85, 0.95}},
-      {"a few words after a big file", many, others, false, {0.0}},
+      {"a big file after a few words", few, many, 0.6, {0.05, 0.25, 0.5, 0.7, 0.85, 0.95}},
+      {"a few words after a big file", many, others, 0.0, {0.0}},
   };
+  // Many chunks of one word: loaded first, it starts every worker, so that
+  // their stacks and heaps are there before the growth is measured.
+  std::string oneWord;
+  while (oneWord.size() < (4 << 20)) oneWord += "uno\n";
+  const std::string warm = dir.Write("uno.txt", oneWord);
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
     // The growth is measured in a child like the ones below, where the
@@ -173,6 +180,7 @@ TEST(ResourceLimitsTest, AllocationFailureInALoadKeepsTheWordsAndTheListsWorkAft
     const std::string growthFile = dir.path() + "/growth";
     ExpectPassesInChild([&] {
       TFakeForm form;
+      form.Open(warm);
       form.Open(s.first);
       const long before = StatusKb("VmSize");
       form.Open(s.second);
@@ -183,7 +191,10 @@ TEST(ResourceLimitsTest, AllocationFailureInALoadKeepsTheWordsAndTheListsWorkAft
     ASSERT_GT(growthKb, 512) << "the second file should need more memory than this";
     for (const double share : s.shares) {
       SCOPED_TRACE("limit at " + std::to_string(share) + " of the growth");
-      ExpectPassesInChild([&] { LoadUnderMemoryLimit(s.first, s.second, share, growthKb, s.mustFail); });
+      // The workers' heaps take address space as they go, so the last part
+      // of the growth measured may or may not be needed again.
+      ExpectPassesInChild(
+          [&] { LoadUnderMemoryLimit(warm, s.first, s.second, share, growthKb, share < s.mustFailBelow); });
     }
   }
 }

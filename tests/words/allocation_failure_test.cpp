@@ -6,36 +6,46 @@
 #include <functional>
 
 #include "failing_new.h"
-#include "both_ways.h"
 #include "fake_form.h"
-#include "line_filter.h"
 #include "temp_file.h"
-#include "word_file.h"
 
 namespace contaparole {
 namespace {
 
 using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
-// Loads on the calling thread alone, and with a reader thread ahead, whose
-// allocations are made before it starts except for lines longer than its room.
-class AllocationFailureLoadTest : public ::testing::TestWithParam<TReadAhead> {};
+// Loads on one worker and on several; a load's allocations fall on
+// whichever thread the work is on.
+class AllocationFailureLoadTest : public ::testing::TestWithParam<TLoadWay> {};
 
-INSTANTIATE_TEST_SUITE_P(, AllocationFailureLoadTest, BothWays(), BothWaysName);
+// Tiny chunks would make every one of the thousands of loads slow.
+std::vector<TLoadWay> waysOfFewChunks() {
+  std::vector<TLoadWay> ways;
+  for (const TLoadWay& way : LoadWays())
+    if (way.settings.chunkBytes == 0 || way.settings.chunkBytes >= 13) ways.push_back(way);
+  return ways;
+}
 
+INSTANTIATE_TEST_SUITE_P(, AllocationFailureLoadTest, ::testing::ValuesIn(waysOfFewChunks()), LoadWayName);
+
+// Whatever allocation fails, in whichever stage (reading, a line longer than
+// the filter's room, counting, the texts, the sort, the lists), both lists
+// take all of the file's words or none, and a load with enough memory takes
+// them all.
 TEST_P(AllocationFailureLoadTest, ALoadGivesBothListsTheWordsOrNeither) {
   TTempDir dir;
   const std::string first = dir.Write("prima.txt", "casa\nmare\nsole\n");
   std::string many;
   for (int i = 0; i < 600; ++i) many += "parola" + std::string(1, static_cast<char>('a' + i % 26)) +
                                         std::string(1, static_cast<char>('a' + i / 26)) + "\n";
+  many += std::string(100 << 10, 'a') + "\n";  // longer than a feed
   const std::string second = dir.Write("seconda.txt", many);
   int failures = 0;
   for (long k = 0;; ++k) {
-    TFakeForm form;
-    form.commands.SetReadAhead(GetParam());
+    TFakeForm form(GetParam());
     form.Open(first);
     const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
+    const std::size_t texts = form.lists.Pool->Size();
     allocationsBeforeFailure = k;
     try {
       form.Open(second);
@@ -49,44 +59,16 @@ TEST_P(AllocationFailureLoadTest, ALoadGivesBothListsTheWordsOrNeither) {
     // Whatever failed, the two lists hold the same words: all of the new
     // file's or none.
     ASSERT_EQ(left, middle) << "failing allocation " << k;
-    ASSERT_TRUE(middle == before || middle.size() == 603u) << "failing allocation " << k;
+    ASSERT_TRUE(middle == before || middle.size() == 604u) << "failing allocation " << k;
+    if (middle == before) ASSERT_EQ(form.lists.Pool->Size(), texts) << "failing allocation " << k;
+    ASSERT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "");
     if (!failed) {
-      ASSERT_EQ(middle.size(), 603u);
+      ASSERT_EQ(middle.size(), 604u);
       break;  // the load needed fewer allocations than k: every stage was hit
     }
   }
   EXPECT_GT(failures, 10);
 }
-
-// A line longer than a block makes the filter grow while the words before it
-// are handed on: memory that runs out there (on the reader thread, when
-// there is one) comes out of the load after those words, on the calling
-// thread, and a load with enough memory hands on every word.
-TEST_P(AllocationFailureLoadTest, MemoryThatRunsOutWhileFilteringComesOutAfterTheWordsBefore) {
-  TTempDir dir;
-  const std::string file = dir.Write("lunga.txt", "casa\n" + std::string(600 << 10, 'a') + "\nmare\n");
-  int failuresAfterWords = 0;
-  for (long k = 0;; ++k) {
-    std::size_t words = 0;  // counted without allocating
-    allocationsBeforeFailure = k;
-    try {
-      ReadWordBlocks(
-          file, [](std::uint64_t) {}, [&](const TLineFilter& filter) { words += filter.WordCount(); }, {},
-          GetParam());
-    } catch (const std::bad_alloc&) {
-      ASSERT_LE(words, 1u) << "failing allocation " << k;
-      failuresAfterWords += words == 1;
-      continue;
-    }
-    const bool reachedK = allocationsBeforeFailure == -1;
-    allocationsBeforeFailure = -1;
-    ASSERT_FALSE(reachedK) << "failing allocation " << k << " went unnoticed";
-    ASSERT_EQ(words, 3u);
-    break;
-  }
-  EXPECT_GT(failuresAfterWords, 0);
-}
-
 
 // Writes down the notifications into fixed storage: recording allocates
 // nothing, so only the list's own allocations fail.
@@ -95,7 +77,7 @@ class TRecordingObserver : public TWordListObserver {
   std::string Log() const { return std::string(log_.data(), size_); }
 
   void BeforeReset() noexcept override { put('R'); }
-  void AfterReset(TResetKind, TEntryRun) noexcept override { put('r'); }
+  void AfterReset(TResetKind, TEntryRun, std::int64_t) noexcept override { put('r'); }
   void BeforeInsert(int) noexcept override { put('I'); }
   void AfterInsert(int) noexcept override { put('i'); }
   void BeforeRemove(int) noexcept override { put('D'); }

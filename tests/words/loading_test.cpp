@@ -7,22 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "both_cores.h"
-#include "both_ways.h"
+#include "collation.h"
+#include "cpu_tiers.h"
 #include "fake_form.h"
-#include "filter_lists.h"
 #include "in_out_error.h"
 #include "line_filter.h"
 #include "temp_file.h"
 #include "text_pool.h"
 #include "text_repair.h"
-#include "word_file.h"
 
 namespace contaparole {
 namespace {
@@ -36,6 +36,16 @@ Words filterInBlocks(const std::string& bytes, std::size_t block) {
   for (std::size_t at = 0; at < bytes.size(); at += block)
     filter.Feed(bytes.data() + at, std::min(block, bytes.size() - at), onWord);
   filter.Finish(onWord);
+  return words;
+}
+
+// What the lists hold after loading a file whose lines the filter reads as
+// `words`: each repaired, in list order.
+Words listed(Words words) {
+  for (std::string& w : words) w = RepairUtf8(w);
+  std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+    return CompareTexts(a, b) < 0;
+  });
   return words;
 }
 
@@ -72,10 +82,31 @@ const LineCase kLineCases[] = {
     {"UTF-16LE", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0d\0", 14), {"ab", "", "cd"}},
 };
 
-TEST(LineFilterTest, SplitsLinesAndKeepsValidBytesWhateverTheBlockSize) {
+TEST(LineFilterTest, SplitsLinesAndKeepsValidBytesWhateverTheBlockSizeOnEveryTier) {
+  for (const TCpuTier tier : TiersHere()) {
+    const TTierFor scope(tier);
+    for (const auto& c : kLineCases) {
+      for (std::size_t block = 1; block <= c.bytes.size() + 1; ++block)
+        EXPECT_EQ(filterInBlocks(c.bytes, block), c.words) << c.name << ", blocks of " << block << ", " << TierName(tier);
+    }
+  }
+}
+
+// A file cut into chunks anywhere, on one worker and on several: every line
+// goes to the lists once, as the filter reads the whole file.
+TEST(LoadingTest, EveryLineCaseLoadsAsTheFilterReadsItWhereverTheChunksEnd) {
+  TTempDir dir;
   for (const auto& c : kLineCases) {
-    for (std::size_t block = 1; block <= c.bytes.size() + 1; ++block)
-      EXPECT_EQ(filterInBlocks(c.bytes, block), c.words) << c.name << ", blocks of " << block;
+    const std::string file = dir.Write("parole.txt", c.bytes);
+    for (std::size_t chunk = 1; chunk <= c.bytes.size() + 1; ++chunk) {
+      for (const std::size_t workers : {1, 3}) {
+        TFakeForm form(workers);
+        form.commands.SetLoadSettings({chunk, 2, 1});
+        form.Open(file);
+        ASSERT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), listed(c.words))
+            << c.name << ", chunks of " << chunk << ", " << workers << " workers";
+      }
+    }
   }
 }
 
@@ -114,8 +145,9 @@ TEST(LoadingTest, CancelledDialogChangesNothing) {
 }
 
 int openErrorCode(const std::string& path) {
+  TFakeForm form(1);
   try {
-    ReadWordFile(path, [](std::string_view) {});
+    form.Open(path);
   } catch (const EInOutError& e) {
     return e.ErrorCode;
   }
@@ -183,10 +215,10 @@ TEST(LoadingTest, MessagesFollowTheCode) {
 }
 
 
-// Loads a file on the calling thread alone, and with a reader thread ahead.
-class LoadingBothWaysTest : public ::testing::TestWithParam<TReadAhead> {};
 
-INSTANTIATE_TEST_SUITE_P(, LoadingBothWaysTest, BothWays(), BothWaysName);
+class LoadingEveryWayTest : public ::testing::TestWithParam<TLoadWay> {};
+
+INSTANTIATE_TEST_SUITE_P(, LoadingEveryWayTest, ::testing::ValuesIn(LoadWays()), LoadWayName);
 
 int threadsOfThisProcess() {
   int count = 0;
@@ -197,191 +229,141 @@ int threadsOfThisProcess() {
   return count;
 }
 
-// A word as handed on, with the filter's mark of bytes >= 0x80.
-using MarkedWords = std::vector<std::pair<std::string, bool>>;
-
-MarkedWords markedWords(const TLineFilter& filter, MarkedWords words = {}) {
-  for (std::size_t i = 0; i < filter.WordCount(); ++i) words.emplace_back(filter.Word(i), filter.HasHighBytes(i));
-  return words;
+std::string linesUpTo(std::size_t size) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < size; ++i) bytes += "parola" + std::to_string(i % 7) + "\n";
+  return bytes.substr(0, size);
 }
 
-// Files of several 256 KiB blocks, whatever falls on the block ends: the
-// words handed on are those of the whole file fed to a filter at once, and
-// the hook sees the load go forwards.
-TEST_P(LoadingBothWaysTest, HandsOnTheWordsOfTheWholeFileAcrossBlocks) {
-  constexpr std::size_t kBlock = 256 << 10;
-  const auto linesUpTo = [](std::size_t size) {
-    std::string bytes;
-    for (int i = 0; bytes.size() < size; ++i) bytes += "parola" + std::to_string(i % 7) + "\n";
-    return bytes.substr(0, size);
-  };
+// Files of many reads and chunks, whatever falls on their ends: the lists
+// hold the words of the whole file fed to a filter at once.
+TEST_P(LoadingEveryWayTest, LoadsTheWordsOfTheWholeFileWhateverFallsOnTheChunkEnds) {
+  constexpr std::size_t kChunk = 64 << 10;
   std::string random;
   std::mt19937 generator(17);
   const char alphabet[] = {'a', 'b', 'e', 'X', '\n', '\n', '\r', '\xC3', '\xA8', '\xA9', '1'};
-  while (random.size() < 5 * kBlock / 2) random += alphabet[generator() % sizeof alphabet];
+  while (random.size() < 5 * kChunk / 2) random += alphabet[generator() % sizeof alphabet];
   const std::pair<const char*, std::string> files[] = {
-      {"CR LF split by a block end", linesUpTo(kBlock - 5) + "casa\r\nmare\r\n" + linesUpTo(kBlock)},
-      {"CR at a block end, no LF after it", linesUpTo(kBlock - 5) + "casa\rmare\n"},
-      {"byte 26 in the third block", linesUpTo(2 * kBlock + 100) + "\x1A" "dopo\n" + linesUpTo(kBlock)},
-      {"byte 26 first in a block", linesUpTo(kBlock) + "\x1A" "dopo\n"},
-      {"a line over three blocks, accented in the first",
-       "casa\n\xC3\xA8" + std::string(3 * kBlock, 'a') + "\nmare\nfine"},
+      {"CR LF split by a chunk end", linesUpTo(kChunk - 5) + "casa\r\nmare\r\n" + linesUpTo(kChunk)},
+      {"CR at a chunk end, no LF after it", linesUpTo(kChunk - 5) + "casa\rmare\n"},
+      {"byte 26 in the third chunk", linesUpTo(2 * kChunk + 100) + "\x1A" "dopo\n" + linesUpTo(kChunk)},
+      {"byte 26 first in a chunk", linesUpTo(kChunk) + "\x1A" "dopo\n"},
+      {"byte 26 25 bytes before the end", linesUpTo(3 * kChunk) + "\x1A" + linesUpTo(24)},
+      {"a line over three chunks, accented in the first", "casa\n\xC3\xA8" + std::string(3 * kChunk, 'a') + "\nmare\nfine"},
       {"random bytes", random},
   };
   TTempDir dir;
   for (const auto& [name, bytes] : files) {
-    TLineFilter whole;
-    whole.FeedBlock(bytes.data(), bytes.size());
-    MarkedWords expected = markedWords(whole);
-    whole.FinishBlock();
-    expected = markedWords(whole, std::move(expected));
-
-    MarkedWords handed;
-    std::vector<TLoadProgress> told;
-    std::size_t wronglyListed = 0;
-    TSecondHand second;
-    ReadWordBlocks(
-        dir.Write("blocchi.txt", bytes), [](std::uint64_t) {},
-        [&](const TLineFilter& filter) {
-          // Only the filters of a second thread's ways hash, with the pool's
-          // own hash, and list every word once: in the part its hash tells,
-          // or among the malformed.
-          EXPECT_EQ(filter.Hashed(), GetParam() != TReadAhead::Never) << name;
-          if (filter.Hashed()) wronglyListed += !(ListsOf(filter) == ExpectedLists(filter));
-          handed = markedWords(filter, std::move(handed));
-        },
-        [&](const TLoadProgress& p) {
-          told.push_back(p);
-          return true;
-        },
-        GetParam(), /*hashAhead=*/true, &second);
-    EXPECT_EQ(handed, expected) << name;
-    EXPECT_EQ(wronglyListed, 0u) << name;
-    ASSERT_GE(told.size(), 2u) << name;
-    EXPECT_EQ(told.front().bytesRead, 0u) << name;
-    for (std::size_t i = 1; i < told.size(); ++i) {
-      EXPECT_GE(told[i].bytesRead, told[i - 1].bytesRead) << name;
-      EXPECT_GE(told[i].words, told[i - 1].words) << name;
-    }
-    EXPECT_LE(told.back().words, handed.size()) << name;
+    TFakeForm form(GetParam());
+    form.Open(dir.Write("blocchi.txt", bytes));
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), listed(filterInBlocks(bytes, bytes.size() + 1))) << name;
+    EXPECT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "") << name;
   }
 }
 
-TEST_P(LoadingBothWaysTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
+TEST_P(LoadingEveryWayTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   TTempDir dir;
   std::string many;
-  for (int i = 0; i < 400'000; ++i) many += "parola\n";  // 2.8 MB: three blocks
+  for (int i = 0; i < 400'000; ++i) many += "parola\n";  // 2.8 MB
   const std::string file = dir.Write("tante.txt", many);
   const std::string few = dir.Write("poche.txt", "casa\nmare\n");
 
-  TFakeForm form;
-  form.commands.SetReadAhead(GetParam());
+  TFakeForm form(GetParam());
   form.Open(few);
-  // Counted after a first load: a sanitizer may start a thread of its own
-  // with the program's first thread.  A reader left behind would show below.
+  form.Open(file);
+  // Counted after two loads: the workers have started, and wait now; the
+  // thread each load runs on is gone again.
   const int threads = threadsOfThisProcess();
   form.window.progress.clear();
-  int threadsWhileLoading = 0;
-  form.window.goOn = [&](const TLoadProgress&) {
-    threadsWhileLoading = std::max(threadsWhileLoading, threadsOfThisProcess());
-    return true;
-  };
   form.Open(file);
-  // While the hook was told: a reader thread read ahead, and a second one
-  // counts half of the words; reading in halves, that second one alone.
-  const int helpers = GetParam() == TReadAhead::Always ? 2 : GetParam() == TReadAhead::Split ? 1 : 0;
-  EXPECT_EQ(threadsWhileLoading, threads + helpers);
   const std::vector<TLoadProgress>& told = form.window.progress;
-  ASSERT_GE(told.size(), 4u);  // before the first read and after every block
-  EXPECT_EQ(told.front().bytesRead, 0u);
+  ASSERT_GE(told.size(), 2u);  // at the start and at the end
+  for (std::size_t i = 1; i < told.size(); ++i) {
+    EXPECT_GE(told[i].bytesRead, told[i - 1].bytesRead);
+    EXPECT_GE(told[i].words, told[i - 1].words);
+  }
   EXPECT_EQ(told.back().bytesRead, many.size());
   EXPECT_EQ(told.back().fileSize, static_cast<std::int64_t>(many.size()));
-  for (std::size_t i = 1; i < told.size(); ++i) EXPECT_GE(told[i].words, told[i - 1].words);
-  EXPECT_GT(told.back().words, 300'000u);
-  EXPECT_EQ(form.window.loadsEnded, 2);
+  EXPECT_EQ(told.back().words, 400'000u);
+  EXPECT_EQ(form.window.loadsEnded, 3);
+  EXPECT_EQ(threadsOfThisProcess(), threads);
 
-  // Stopped after the first block: neither list keeps any of the file's words,
-  // no label moves, and the message is the one of a cancelled dialog.
+  // Stopped at once: neither list keeps any of the file's words, no label
+  // moves, and the message is the one of a cancelled dialog.
   const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
+  const std::size_t texts = form.lists.Pool->Size();
   const auto captions = form.window.captions;
-  form.window.goOn = [](const TLoadProgress& p) { return p.bytesRead == 0; };
+  form.window.goOn = [](const TLoadProgress&) { return false; };
   form.Open(file);
   EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), before);
   EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), before);
+  EXPECT_EQ(form.lists.Pool->Size(), texts);
   EXPECT_EQ(form.window.captions, captions);
   EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
-  EXPECT_EQ(form.window.loadsEnded, 3);
+  EXPECT_EQ(form.window.loadsEnded, 4);
   EXPECT_EQ(threadsOfThisProcess(), threads);
+
+  // Stopped part-way, once some words are counted: the same.
+  form.window.messages.clear();
+  form.window.goOn = [](const TLoadProgress& p) { return p.words < 1000; };
+  std::string distinct;
+  for (int i = 0; i < 300'000; ++i) distinct += "w" + std::to_string(i) + "\n";
+  form.Open(dir.Write("diverse.txt", distinct));
+  // The load may be over before it is seen to count: stopped, it keeps
+  // nothing; loaded, it keeps everything.
+  if (!form.window.messages.empty()) {
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), before);
+    EXPECT_EQ(form.lists.Pool->Size(), texts);
+  } else {
+    EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), static_cast<int>(before.size()) + 300'000);
+  }
+  EXPECT_EQ(form.lists.List_Parole_Singole.Count(), form.lists.List_Parole_Ripetute.Count());
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "");
+
+  // The pool goes on from there: the old words keep their texts, new ones come in.
+  form.window.goOn = [](const TLoadProgress&) { return true; };
+  const int count = form.lists.List_Parole_Ripetute.Count();
+  form.Open(dir.Write("altre.txt", "mare\nzebra\ncasa\n"));
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), count + 3);
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "");
 }
 
-// A file of many reads, with stray bytes and empty lines: loaded in halves
-// (the two parts of each read counted beside the filtering of the next), into
-// empty lists and then again into lists that hold its texts, it gives the
-// lists and labels of a load on the calling thread alone.
-TEST(LoadingTest, LoadsInHalvesWhatOneThreadLoads) {
+// A file of many chunks, with stray bytes and empty lines, loaded twice (the
+// second time into lists that hold its texts): every way gives the lists and
+// labels of one worker reading it whole.
+TEST_P(LoadingEveryWayTest, LoadsWhatOneWorkerLoads) {
   std::mt19937 generator(23);
   const char* const pieces[] = {"a", "b\xC3\xA8", "\n", "\r\n", "\xC3", "\xA9", "casa", "\n\n", "x"};
   std::string bytes;
-  while (bytes.size() < (2 << 20)) bytes += pieces[generator() % std::size(pieces)];
+  while (bytes.size() < (1 << 20)) bytes += pieces[generator() % std::size(pieces)];
   TTempDir dir;
   const std::string file = dir.Write("parole.txt", bytes);
-  const auto loaded = [&](TReadAhead way) {
-    TFakeForm form;
-    form.commands.SetReadAhead(way);
+  const auto loaded = [&](const TLoadWay& way) {
+    TFakeForm form(way);
     form.Open(file);
     form.Open(file);
     return std::pair(ItemsOf(form.lists.List_Parole_Ripetute), form.window.captions);
   };
-  const auto oneThread = loaded(TReadAhead::Never);
-  ASSERT_GT(oneThread.first.size(), 500'000u);
-  EXPECT_EQ(loaded(TReadAhead::Split), oneThread);
+  TLoadWay way = GetParam();
+  if (way.settings.chunkBytes > 0 && way.settings.chunkBytes < 4096) way.settings = {4099, 1031, 257};  // a few hundred chunks
+  const auto oneWorker = loaded({"OneWorker", 1, {}});
+  ASSERT_GT(oneWorker.first.size(), 250'000u);
+  EXPECT_EQ(loaded(way), oneWorker);
 }
 
-TEST(LoadingTest, AStoppedLoadGivesBackTheTextsItBroughtIn) {
-  TTempDir dir;
-  std::string distinct;  // 500,000 different words: two blocks and more
-  for (int i = 0; i < 500'000; ++i) {
-    int n = i;
-    do distinct += static_cast<char>('a' + n % 26);
-    while ((n /= 26) > 0);
-    distinct += '\n';
-  }
-  const std::string file = dir.Write("diverse.txt", distinct);
-  TFakeForm form;
-  form.Open(dir.Write("poche.txt", "casa\nmare\n"));
-  const std::size_t textsBefore = form.lists.Pool->Size();
-  const std::uint64_t generationBefore = form.lists.Pool->Generation();
-
-  form.window.goOn = [](const TLoadProgress& p) { return p.bytesRead == 0 || p.words < 100'000; };
-  form.Open(file);
-  EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
-  EXPECT_EQ(form.lists.Pool->Size(), textsBefore);
-  // Ids past the old end may name other texts later: whoever keeps widths by id must know.
-  EXPECT_NE(form.lists.Pool->Generation(), generationBefore);
-
-  // The pool goes on from there: the old words keep their texts, new ones come in.
-  form.window.goOn = [](const TLoadProgress&) { return true; };
-  form.Open(dir.Write("altre.txt", "mare\nzebra\ncasa\n"));
-  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "casa", "mare", "mare", "zebra"}));
-  EXPECT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "");
-}
-
-TEST_P(LoadingBothWaysTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) {
+TEST_P(LoadingEveryWayTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) {
   TTempDir dir;
   const std::string fifo = dir.path() + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // No writer: opening does not wait, and it reads as an empty file.
-  TFakeForm form;
-  form.commands.SetReadAhead(GetParam());
+  TFakeForm form(GetParam());
   form.Open(fifo);
   EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 0);
   EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:0");
-  const int threads = threadsOfThisProcess();
 
   // Endless sources, whose size is not known, until the user stops them.
   for (const char* endless : {"/dev/zero", "/proc/self/pagemap"}) {
-    TFakeForm reader;
-    reader.commands.SetReadAhead(GetParam());
+    TFakeForm reader(GetParam());
     reader.window.goOn = [](const TLoadProgress& p) { return p.bytesRead < (8u << 20); };
     reader.Open(endless);
     EXPECT_EQ(reader.window.messages, Words{"Operazione di apertura annullata"}) << endless;
@@ -389,29 +371,23 @@ TEST_P(LoadingBothWaysTest, SourcesWithoutEndOrWriterNeitherBlockNorRunForEver) 
     EXPECT_EQ(reader.lists.List_Parole_Ripetute.Count(), 0) << endless;
   }
 
-  // A writer that stalls after a line and a half: the hook is still told
-  // while the data does not come, and when it stops the load the read ends
-  // although the writer never closes (else this test would hang).
+  // A writer that stalls after a line and a half: the load still answers
+  // while the data does not come, and stops although the writer never
+  // closes (else this test would hang).
   const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   const std::string sent = "casa\nmare\npar";
   ASSERT_EQ(::write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-  Words handed;
   int toldWhileStalled = 0;
-  EXPECT_THROW(ReadWordBlocks(
-                   fifo, [](std::uint64_t) {},
-                   [&](const TLineFilter& filter) {
-                     for (std::size_t i = 0; i < filter.WordCount(); ++i) handed.emplace_back(filter.Word(i));
-                   },
-                   [&](const TLoadProgress& p) {
-                     toldWhileStalled += p.bytesRead == sent.size();
-                     return toldWhileStalled < 3;
-                   },
-                   GetParam()),
-               TLoadStopped);
+  form.window.goOn = [&](const TLoadProgress& p) {
+    toldWhileStalled += p.bytesRead == sent.size();
+    return toldWhileStalled < 3;
+  };
+  form.Open(fifo);
   ::close(writer);
-  EXPECT_EQ(handed, (Words{"casa", "mare"}));
-  EXPECT_EQ(threadsOfThisProcess(), threads);
+  EXPECT_EQ(toldWhileStalled, 3);
+  EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
+  EXPECT_EQ(form.lists.List_Parole_Ripetute.Count(), 0);
 }
 
 }  // namespace

@@ -1,48 +1,63 @@
-// read() is wrapped at link time (-Wl,--wrap=read) so that a test can make
-// the reads of a word file fail part-way.
+// pread() and read() are wrapped at link time (-Wl,--wrap=pread,--wrap=read)
+// so that a test can make the reads of a word file fail part-way.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cerrno>
-#include <functional>
-#include <optional>
-#include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "both_cores.h"
-#include "both_ways.h"
+#include "collation.h"
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "line_filter.h"
-#include "pair_counter.h"
 #include "temp_file.h"
-#include "word_file.h"
+#include "text_repair.h"
 
 namespace {
 
-// Each read hands out at most this many bytes; after `readsBeforeFailure`
-// reads, the next one fails with `failureErrno`.
-std::size_t bytesPerRead = 1 << 20;
-int readsBeforeFailure = -1;
-int failureErrno = EIO;
+// Regular files: the bytes from `unreadableFrom` on cannot be read.  A read
+// that reaches them hands out the bytes before them; one that starts there
+// fails with `failureErrno`, as a disk's bad sector does.
+std::atomic<std::uint64_t> unreadableFrom{UINT64_MAX};
+// Streams: after `readsBeforeFailure` reads, the next one fails; each hands
+// out at most `bytesPerRead` bytes.
+std::atomic<int> readsBeforeFailure{-1};
+std::atomic<std::size_t> bytesPerRead{1 << 20};
+std::atomic<int> failureErrno{EIO};
 
 }  // namespace
 
-extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
-extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
-  if (readsBeforeFailure == 0) {
-    readsBeforeFailure = -1;
-    errno = failureErrno;
+extern "C" ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
+extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t offset) {
+  const std::uint64_t from = unreadableFrom.load();
+  const auto at = static_cast<std::uint64_t>(offset);
+  if (at >= from) {
+    errno = failureErrno.load();
     return -1;
   }
-  if (readsBeforeFailure > 0) --readsBeforeFailure;
-  return __real_read(fd, buffer, std::min(size, bytesPerRead));
+  return __real_pread(fd, buffer, std::min<std::uint64_t>(size, from - at), offset);
+}
+
+extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+  int left = readsBeforeFailure.load();
+  while (left > 0 && !readsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 0) {
+    readsBeforeFailure = -1;
+    errno = failureErrno.load();
+    return -1;
+  }
+  return __real_read(fd, buffer, std::min(size, bytesPerRead.load()));
 }
 
 namespace contaparole {
@@ -59,45 +74,54 @@ int openDescriptors() {
   return count;
 }
 
-// The reads fail on the calling thread, and on a reader thread ahead of it.
-class ReadFailureTest : public ::testing::TestWithParam<TReadAhead> {};
-
-INSTANTIATE_TEST_SUITE_P(, ReadFailureTest, BothWays(), BothWaysName);
+// The lines a filter completes on the bytes before a failure: the line the
+// failure cuts is no word.
+Words completedBefore(const std::string& bytes) {
+  Words words;
+  TLineFilter filter;
+  filter.Feed(bytes.data(), bytes.size(), [&](std::string_view w) { words.push_back(RepairUtf8(w)); });
+  std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+    return CompareTexts(a, b) < 0;
+  });
+  return words;
+}
 
 std::string numberedLines(int count) {
   std::string lines;
-  for (int i = 0; i < count; ++i) lines += "parola" + std::to_string(i) + "\n";
+  for (int i = 0; i < count; ++i) lines += "parola" + std::to_string(i) + (i % 5 == 0 ? "\r\n" : "\n");
   return lines;
 }
 
-TEST_P(ReadFailureTest, KeepsTheLinesReadClosesTheFileAndLeavesTheCounter) {
+// The reads fail on whichever worker meets the bad bytes, and every way
+// keeps the same words.
+class ReadFailureTest : public ::testing::TestWithParam<TLoadWay> {};
+
+INSTANTIATE_TEST_SUITE_P(, ReadFailureTest, ::testing::ValuesIn(LoadWays()), LoadWayName);
+
+TEST_P(ReadFailureTest, KeepsTheLinesBeforeTheBadBytesClosesTheFileAndLeavesTheCounter) {
+  const std::string many = numberedLines(60'000);
+  const std::size_t aLineStart = many.find("parola3000\r\n");
   struct Case {
     const char* name;
     std::string bytes;
-    std::size_t perRead;
-    int goodReads;
+    std::uint64_t from;
   };
-  // Many blocks: the lines of the first five reads (of 100,000 bytes each,
-  // the last line cut short) and no more.
-  const std::string many = numberedLines(200'000);
   const Case cases[] = {
-      {"the second read", "casa\nmare\nsole\n", 12, 1},  // "casa\nmare\nso"
-      {"the sixth read", many, 100'000, 5},
-      {"the first read", many, 100'000, 0},
+      {"in the first line", "casa\nmare\nsole\n", 2},
+      {"right after a line end", "casa\nmare\nsole\n", 5},
+      {"between CR and LF", "casa\r\nmare\r\n", 5},
+      {"the first byte", many, 0},
+      {"far in", many, many.size() * 2 / 3},
+      {"at a line start", many, aLineStart},
+      {"the last byte", many, many.size() - 1},
   };
+  TTempDir dir;
   for (const Case& c : cases) {
-    TTempDir dir;
     const std::string file = dir.Write("parole.txt", c.bytes);
-    const std::string before = c.bytes.substr(0, c.perRead * static_cast<std::size_t>(c.goodReads));
-    TFakeForm expected;
-    expected.Open(dir.Write("prima.txt", before.substr(0, before.rfind('\n') + 1)));
-
-    TFakeForm form;
-    form.commands.SetReadAhead(GetParam());
+    TFakeForm form(GetParam());
+    form.Open(dir.Write("prima.txt", "zeta\n"));
     const int descriptors = openDescriptors();
-    bytesPerRead = c.perRead;
-    readsBeforeFailure = c.goodReads;
-    failureErrno = EIO;
+    unreadableFrom = c.from;
     try {
       form.Open(file);
       ADD_FAILURE() << c.name << ": the failed read was not reported";
@@ -105,148 +129,83 @@ TEST_P(ReadFailureTest, KeepsTheLinesReadClosesTheFileAndLeavesTheCounter) {
       EXPECT_EQ(e.ErrorCode, EIO) << c.name;
       EXPECT_STREQ(e.what(), "Unknown Run-Time error : 005") << c.name;
     }
-    bytesPerRead = 1 << 20;
-    readsBeforeFailure = -1;
-    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), ItemsOf(expected.lists.List_Parole_Singole)) << c.name;
-    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), ItemsOf(expected.lists.List_Parole_Ripetute)) << c.name;
-    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali: 0") << c.name;
+    unreadableFrom = UINT64_MAX;
+    Words expected = completedBefore(c.bytes.substr(0, c.from));
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), std::string("zeta"),
+                                     [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; }),
+                    "zeta");
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), expected) << c.name;
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), expected) << c.name;
+    EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:1") << c.name;
     EXPECT_EQ(openDescriptors(), descriptors) << c.name;
   }
 }
 
-TEST_P(ReadFailureTest, BrokenPipeIsTheEndOfTheData) {
+TEST_P(ReadFailureTest, BadBytesPastByte26CannotFailTheLoad) {
+  // Byte 26 ends the data: what lies past it is not the file's words.
+  const std::string bytes = numberedLines(20'000) + "casa\n\x1A" + numberedLines(20'000);
   TTempDir dir;
-  const std::string file = dir.Write("parole.txt", "casa\nmare\nsole\n");
-  TFakeForm form;
-  form.commands.SetReadAhead(GetParam());
-  bytesPerRead = 12;
-  readsBeforeFailure = 1;
-  failureErrno = EPIPE;
-  form.Open(file);
-  bytesPerRead = 1 << 20;
-  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare", "so"}));
-  EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:3");
+  const std::string file = dir.Write("parole.txt", bytes);
+  for (const std::uint64_t from : {bytes.find('\x1A') + 1, bytes.size() - 10}) {
+    TFakeForm form(GetParam());
+    unreadableFrom = from;
+    form.Open(file);
+    unreadableFrom = UINT64_MAX;
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), completedBefore(bytes.substr(0, bytes.find('\x1A')))) << from;
+    EXPECT_TRUE(form.window.messages.empty());
+  }
 }
 
-TEST_P(ReadFailureTest, AReadPastByte26CannotFailTheLoad) {
-  // Byte 26 ends the data: a read made ahead, past it, is not the file's.
-  TTempDir dir;
-  const std::string file = dir.Write("parole.txt", "casa\nmare\n\x1Asole\nluna\n");
-  TFakeForm form;
-  form.commands.SetReadAhead(GetParam());
-  bytesPerRead = 13;  // "casa\nmare\n\x1Aso": the split leaves byte 26 to the second thread
-  readsBeforeFailure = 1;
-  failureErrno = EIO;
-  form.Open(file);
-  bytesPerRead = 1 << 20;
-  readsBeforeFailure = -1;
-  EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), (Words{"casa", "mare"}));
-}
-
-
-// Takes the words of each pair of blocks where onBlock would (refusing
-// every `refuseEvery`-th pair, if not 0, which then goes to onBlock), and
-// checks that both parts are counted, with the blocks as they were taken,
-// before the pair ends, and that every pair ends before the next one is
-// taken and before the load returns or fails.  Counting allocates nothing,
-// as on a small thread: a digest of the words stands for them.
-class TRecordingPairs : public TPairCounter {
+// A stream's writer, feeding a FIFO from a thread of its own.
+class TFifoWriter {
  public:
-  TRecordingPairs(std::vector<std::string>& seen, int refuseEvery) : seen_(seen), refuseEvery_(refuseEvery) {}
-  ~TRecordingPairs() override { EXPECT_FALSE(taken_) << "a pair was never counted"; }
-
-  bool Begin(const TLineFilter& first, const TLineFilter* second) override {
-    EXPECT_FALSE(taken_) << "a pair taken before the last one was counted";
-    if (refuseEvery_ > 0 && ++offered_ % refuseEvery_ == 0) return false;
-    taken_ = true;
-    pair_ = {&first, second};
-    for (const TLineFilter* filter : pair_)
-      if (filter)
-        for (std::size_t i = 0; i < filter->WordCount(); ++i) seen_.push_back("word " + std::string(filter->Word(i)));
-    digest_ = digestOf();
-    counted_ = {};
-    return true;
-  }
-  // On either thread, each part on its own.
-  void Count(unsigned part) override { counted_[part] = digestOf(); }
-  void End() override {
-    EXPECT_TRUE(taken_);
-    EXPECT_EQ(counted_[0], digest_) << "part 0 counted other words than the pair held when taken";
-    EXPECT_EQ(counted_[1], digest_) << "part 1 counted other words than the pair held when taken";
-    taken_ = false;
-  }
+  TFifoWriter(const std::string& path, std::string bytes)
+      : thread_([path, bytes = std::move(bytes)] {
+          const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+          }
+          ::close(fd);
+        }) {}
+  ~TFifoWriter() { thread_.join(); }
 
  private:
-  std::size_t digestOf() const {
-    std::size_t digest = 0;
-    for (const TLineFilter* filter : pair_)
-      if (filter)
-        for (std::size_t i = 0; i < filter->WordCount(); ++i)
-          digest = digest * 31 + std::hash<std::string_view>()(filter->Word(i));
-    return digest;
-  }
-
-  std::vector<std::string>& seen_;
-  const int refuseEvery_;
-  int offered_ = 0;
-  std::array<const TLineFilter*, 2> pair_{};
-  std::size_t digest_ = 0;
-  std::array<std::size_t, 2> counted_{};
-  bool taken_ = false;
+  std::thread thread_;
 };
 
-TEST(ReadInHalvesTest, TellsTheProgressAndTheErrorWhereOneThreadWould) {
-  // Reading in halves reads the next block while the second thread filters
-  // (and counts the words of the read before, where they go in pairs): the
-  // hook must still see each block's bytes only after the words before it,
-  // and a failed read must come out after them, as on one thread.
-  // Reads of a few bytes cut nearly every line somewhere.
-  std::mt19937 rng(4);
-  const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); };
-  const char* const pieces[] = {"a", "bè", "\n", "\r", "\r\n", "\xC3", "\n\n", "x\x1Ay"};
+TEST(StreamReadFailureTest, KeepsTheLinesOfTheReadsBeforeAndABrokenPipeIsTheEnd) {
   TTempDir dir;
-  for (int round = 0; round < 300; ++round) {
-    std::string bytes;
-    for (int n = pick(0, 300); n > 0; --n) {
-      const int k = pick(0, 7);
-      if (k != 7 || pick(0, 20) == 0) bytes += pieces[k];  // byte 26 rarely
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes = "casa\nmare\nsole\n";
+  for (const int err : {EIO, EPIPE}) {
+    TFakeForm form;
+    // Open the FIFO for the writer first, so that the reader finds it open.
+    const int keep = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keep, 0);
+    const TFifoWriter writer(fifo, bytes);
+    // The writer's bytes come in reads of 12: "casa\nmare\nso".
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bytesPerRead = 12;
+    readsBeforeFailure = 1;
+    failureErrno = err;
+    bool failed = false;
+    try {
+      form.Open(fifo);
+    } catch (const EInOutError& e) {
+      failed = true;
+      EXPECT_EQ(e.ErrorCode, EIO);
     }
-    const std::string file = dir.Write("parole.txt", bytes);
-    const std::size_t perRead = static_cast<std::size_t>(pick(1, 40));
-    const int goodReads = pick(-1, 12);  // -1: no read fails
-    // refuseEvery: -1, no pairs; 0, every pair taken; else every so many refused.
-    const auto load = [&](TReadAhead way, TSecondHand* second, int refuseEvery) {
-      std::vector<std::string> seen;
-      std::optional<TRecordingPairs> pairs;
-      if (refuseEvery >= 0) pairs.emplace(seen, refuseEvery);
-      bytesPerRead = perRead;
-      readsBeforeFailure = goodReads;
-      failureErrno = EIO;
-      try {
-        ReadWordBlocks(
-            file, [](std::uint64_t) {},
-            [&](const TLineFilter& filter) {
-              for (std::size_t i = 0; i < filter.WordCount(); ++i)
-                seen.push_back("word " + std::string(filter.Word(i)));
-            },
-            [&](const TLoadProgress& p) {
-              seen.push_back("told " + std::to_string(p.bytesRead) + " " + std::to_string(p.words));
-              return true;
-            },
-            way, /*hashAhead=*/false, second, pairs ? &*pairs : nullptr);
-      } catch (const EInOutError& e) {
-        seen.push_back("error " + std::to_string(e.ErrorCode));
-      }
-      bytesPerRead = 1 << 20;
-      readsBeforeFailure = -1;
-      return seen;
-    };
-    TSecondHand second;
-    const std::vector<std::string> oneThread = load(TReadAhead::Never, nullptr, -1);
-    for (const int refuseEvery : {-1, 0, 3})
-      ASSERT_EQ(load(TReadAhead::Split, &second, refuseEvery), oneThread)
-          << "round " << round << ", " << perRead << " bytes a read, " << goodReads << " good reads, "
-          << (refuseEvery < 0 ? "no pairs" : "pairs, every so many refused: " + std::to_string(refuseEvery));
+    bytesPerRead = 1 << 20;
+    readsBeforeFailure = -1;
+    failureErrno = EIO;
+    ::close(keep);
+    // A broken pipe ends the data there: its last line still counts.
+    EXPECT_EQ(failed, err == EIO);
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), err == EIO ? (Words{"casa", "mare"}) : (Words{"casa", "mare", "so"}));
   }
 }
 

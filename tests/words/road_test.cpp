@@ -1,10 +1,12 @@
-// The structures of the load, thin and count road: the text pool's table,
-// the filter's marks, the batch's sort, the shared entries of two lists and
-// the count order for very frequent words, the share of a read split in two.
+// The structures of the load, thin and count road: the text pool and its
+// staged texts, a worker's count table and the tables tallied together, the
+// filter on every CPU tier, the sort, the shared entries of two lists and the
+// count order for very frequent words.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -13,14 +15,17 @@
 
 #include "big_array.h"
 #include "collation.h"
+#include "count_table.h"
+#include "cpu_tiers.h"
 #include "fake_form.h"
 #include "filter_lists.h"
+#include "known_texts.h"
 #include "line_filter.h"
-#include "share_of_read.h"
+#include "tallied_texts.h"
 #include "temp_file.h"
+#include "text_hash.h"
 #include "text_pool.h"
 #include "text_repair.h"
-#include "word_batch.h"
 
 namespace contaparole {
 namespace {
@@ -28,11 +33,12 @@ namespace {
 using namespace testing;  // TFakeForm, ItemsOf, TTempDir, Words
 
 // Texts that a slot holding a length and part of a hash could confuse: NUL
-// bytes, lengths around 8 and around 255, long texts with one head, accents.
+// bytes, lengths around 8, 16 and 255, long texts with one head, accents.
 Words trickyTexts() {
-  Words texts = {"",          std::string("\0", 1), "a",        std::string("a\0", 2),
+  Words texts = {"",          std::string("\0", 1), "a",         std::string("a\0", 2),
                  "abcdefg",   "abcdefgh",           "abcdefghi", std::string("abcdefgh\0", 9),
-                 "perché",    "perche",             "\xC3\xA8"};
+                 "perché",    "perche",             "\xC3\xA8",  std::string(15, 'q'),
+                 std::string(16, 'q'), std::string(17, 'q')};
   for (const std::size_t n : {254, 255, 256, 300, 70000}) {
     texts.push_back(std::string(n, 'x'));
     texts.push_back(std::string(n - 1, 'x') + 'y');
@@ -41,13 +47,13 @@ Words trickyTexts() {
     texts.push_back("precipitevol" + std::to_string(i));  // one head, many texts
     texts.push_back(std::to_string(i));
   }
-  // Two texts that a slot cannot tell apart, with the same home in any table
-  // of up to 2^20 slots: the text itself must be compared.
+  // Two texts that a slot cannot tell apart, with the same home in a table
+  // of up to 2^20 homes or the next: the text itself must be compared.
   static const std::pair<std::string, std::string> sameSlot = [] {
     std::unordered_map<std::uint64_t, std::string> seen;
     for (int i = 0;; ++i) {
       std::string text = "c" + std::to_string(1000000000 + i);
-      const std::uint64_t hash = TTextPool::HashText(text, false);
+      const std::uint64_t hash = HashText(text, false);
       const std::uint64_t slotBits = (hash >> 43) << 16 | (hash >> 8 & 0xFFFF);
       const auto [at, added] = seen.emplace(slotBits, text);
       if (!added) return std::pair(at->second, text);
@@ -64,128 +70,169 @@ class TextPoolTest : public ::testing::TestWithParam<unsigned> {};
 // where the higher bits go up, many times over.
 INSTANTIATE_TEST_SUITE_P(OffsetBits, TextPoolTest, ::testing::Values(32u, 10u));
 
-TEST_P(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
-  const Words texts = trickyTexts();
-  TTextPool pool(GetParam());
-  std::vector<TTextId> first(texts.size());
-  std::vector<std::uint32_t> copies(texts.size(), 0);
-  // Singles and counted groups in turn, so the table grows under both.  The
-  // texts are all different, so a group's new texts take the next ids.
-  for (std::size_t i = 0; i < texts.size();) {
-    if (i % 2 == 0) {
-      first[i] = pool.Intern(texts[i]);
-      ++i;
-      continue;
-    }
-    std::string_view group[TTextPool::kGroup];
-    const std::size_t n = std::min(TTextPool::kGroup - i % 7, texts.size() - i);
-    for (std::size_t k = 0; k < n; ++k) {
-      group[k] = texts[i + k];
-      first[i + k] = static_cast<TTextId>(pool.Size() + k);
-      copies[i + k] = 1;
-    }
-    pool.CountGroup(group, n);
-    i += n;
-  }
-  ASSERT_EQ(pool.Size(), texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
-    EXPECT_EQ(pool.Copies(first[i]), copies[i]) << i;
-  }
-
-  for (const bool released : {false, true}) {
-    if (released) pool.ReleaseTable();
-    for (std::size_t i = texts.size(); i-- > 0;)
-      ASSERT_EQ(pool.Intern(texts[i]), first[i]) << "text " << i << (released ? ", table rebuilt" : "");
-    EXPECT_EQ(pool.Size(), texts.size());
-  }
-  pool.ClearCopies();
-  for (const TTextId id : first) ASSERT_EQ(pool.Copies(id), 0u);
-
-  // What a stopped load does: the later half goes, and comes back with the
-  // same ids.
-  const std::size_t kept = texts.size() / 2;
-  pool.Truncate(kept);
-  ASSERT_EQ(pool.Size(), kept);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (first[i] < kept) {
-      EXPECT_EQ(pool.View(first[i]), texts[i]) << i;
-    }
-  }
-  std::vector<std::size_t> order(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) order[first[i]] = i;
-  for (const std::size_t i : order) ASSERT_EQ(pool.Intern(texts[i]), first[i]) << "text " << i << " after the cut";
+// A load's segments, as it writes them: parts written at once through
+// writers, texts given one after the other.
+std::vector<std::unique_ptr<TTextSegment>> segmentsOf(const Words& texts, TTextId firstId, unsigned offsetBits) {
+  std::vector<std::unique_ptr<TTextSegment>> segments;
+  const std::size_t half = texts.size() / 2;
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < half; ++i) bytes += texts[i].size();
+  auto written = std::make_unique<TTextSegment>(firstId, half, bytes, offsetBits);
+  // Two runs, written in turn as two threads would, their wraps in order.
+  const std::size_t quarter = half / 2;
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; i < quarter; ++i) at += texts[i].size();
+  TTextSegment::TWriter first(*written, 0, 0), second(*written, quarter, at);
+  for (std::size_t i = quarter; i < half; ++i) second.Add(texts[i]);
+  for (std::size_t i = 0; i < quarter; ++i) first.Add(texts[i]);
+  written->AddWraps(first.wraps);
+  written->AddWraps(second.wraps);
+  segments.push_back(std::move(written));
+  auto appended = std::make_unique<TTextSegment>(static_cast<TTextId>(firstId + half), offsetBits);
+  for (std::size_t i = half; i < texts.size(); ++i) appended->Append(texts[i]);
+  segments.push_back(std::make_unique<TTextSegment>(static_cast<TTextId>(firstId + half), offsetBits));  // empty
+  segments.push_back(std::move(appended));
+  return segments;
 }
 
-// Counting in two parts on two threads at once, into a pool that already
-// holds texts, ends as counting on one thread would: old texts keep their
-// ids, every text is found again with its copies, and the new ones follow.
-// The words come as texts, or placed in a buffer as a filter lists them.
-TEST_P(TextPoolTest, CountsInTwoPartsOnTwoThreadsAsOnOne) {
+TEST_P(TextPoolTest, GivesOneIdPerTextThroughEveryWayIn) {
   const Words texts = trickyTexts();
+  const std::size_t interned = texts.size() / 3;
+  const Words ofLoad(texts.begin() + static_cast<std::ptrdiff_t>(interned), texts.end());
   TTextPool pool(GetParam());
-  const std::size_t old = texts.size() / 3;
-  std::vector<TTextId> oldIds;
-  for (std::size_t i = 0; i < old; ++i) oldIds.push_back(pool.Intern(texts[i]));
-  std::size_t bytes = 0;
-  for (const auto& t : texts) bytes += 3 * t.size();
-  pool.Reserve(3 * texts.size(), bytes);
-  ASSERT_TRUE(pool.BeginParts());
+  std::vector<TTextId> ids;
+  for (std::size_t i = 0; i < interned; ++i) ids.push_back(pool.Intern(texts[i]));
+  for (std::size_t i = 0; i < interned; ++i) ASSERT_EQ(ids[i], i);
+  // Staged: readable, but not counted yet.
+  pool.Stage(segmentsOf(ofLoad, static_cast<TTextId>(interned), GetParam()));
+  ASSERT_EQ(pool.Size(), interned);
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(pool.View(static_cast<TTextId>(i)), texts[i]) << i;
+  pool.CommitStaged();
+  ASSERT_EQ(pool.Size(), texts.size());
+  for (const bool released : {false, true}) {
+    if (released) pool.ReleaseIndex();
+    for (std::size_t i = texts.size(); i-- > 0;)
+      ASSERT_EQ(pool.Intern(texts[i]), i) << "text " << i << (released ? ", index rebuilt" : "");
+    EXPECT_EQ(pool.Size(), texts.size());
+  }
+  // Dropped: nothing of it stays.
+  pool.Stage(segmentsOf({"nuova", "altra"}, static_cast<TTextId>(pool.Size()), GetParam()));
+  pool.DropStaged();
+  EXPECT_EQ(pool.Intern("nuova"), texts.size());
+  EXPECT_EQ(pool.View(static_cast<TTextId>(texts.size())), "nuova");
 
-  // Every text counted i % 3 + 1 times, in rounds; each round a group per
-  // part, the parts counted at once.
-  std::map<std::string, std::uint32_t> copies;
-  TSecondHand second;
-  ASSERT_TRUE(second.Ready());
+  const std::uint64_t generation = pool.Generation();
+  pool.Clear();
+  EXPECT_EQ(pool.Size(), 0u);
+  EXPECT_NE(pool.Generation(), generation);
+  EXPECT_EQ(pool.Intern(texts[5]), 0u);
+}
+
+// The tricky texts placed in a buffer as a filter lists them, with 16
+// readable bytes past the last.
+struct TPlaced {
+  std::string bytes;
+  std::vector<TPlacedWord> words;
+};
+TPlaced placed(const Words& texts) {
+  TPlaced p;
+  for (const std::string& t : texts) {
+    p.words.push_back({HashText(t, false), static_cast<std::uint32_t>(p.bytes.size()), static_cast<std::uint32_t>(t.size())});
+    p.bytes += t;
+  }
+  p.bytes.append(16, 'z');
+  return p;
+}
+
+// Every text of a table with its copies, part by part: each text once, in
+// the part its hash names.
+std::map<std::string, std::uint32_t> contentsOf(TCountTable& table) {
+  std::map<std::string, std::uint32_t> contents;
+  for (unsigned part = 0; part < TCountTable::kParts; ++part) {
+    table.ForEachTextIn(part, [&](std::string_view text, std::uint32_t copies, char*, std::uint64_t hash) {
+      EXPECT_EQ(TCountTable::PartOf(hash), part);
+      EXPECT_EQ(hash, HashText(text, false));
+      EXPECT_TRUE(contents.emplace(std::string(text), copies).second) << "twice: " << text.substr(0, 20);
+    });
+  }
+  return contents;
+}
+
+TEST(CountTableTest, CountsEveryTextThroughEitherWayInAndTakesCopiesBack) {
+  const Words texts = trickyTexts();
+  const TPlaced p = placed(texts);
+  TCountTable table;
+  std::map<std::string, std::uint32_t> expected;
+  // Text i counted i % 3 + 1 times, placed or one by one, so that the table
+  // grows under both.
   for (int round = 0; round < 3; ++round) {
-    std::vector<std::string_view> words[2];
-    std::vector<std::uint64_t> hashes[2];
-    std::vector<TPlacedWord> placed[2];
-    std::string buffer;  // the placed words, then 16 readable bytes
-    std::size_t partBytes[2] = {0, 0};
+    std::vector<TPlacedWord> group;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (static_cast<int>(i % 3) < round) continue;
-      const std::uint64_t hash = TTextPool::HashText(texts[i], false);
-      const unsigned part = TTextPool::PartOf(hash);
-      words[part].push_back(texts[i]);
-      hashes[part].push_back(hash);
-      placed[part].push_back(
-          {hash, static_cast<std::uint32_t>(buffer.size()), static_cast<std::uint32_t>(texts[i].size())});
-      buffer += texts[i];
-      partBytes[part] += texts[i].size();
-      ++copies[texts[i]];
+      ++expected[texts[i]];
+      if (round == 1)
+        table.CountText(texts[i]);
+      else
+        group.push_back(p.words[i]);
     }
-    buffer.append(16, 'z');
-    for (unsigned part = 0; part < 2; ++part)
-      ASSERT_TRUE(pool.MakeRoom(part, words[part].size(), partBytes[part]));
-    const auto countPart = [&](unsigned part) {
-      if (round != 1) {
-        pool.CountPlaced(part, buffer.data(), placed[part].data(), placed[part].size());
-        return;
-      }
-      for (std::size_t at = 0; at < words[part].size(); at += TTextPool::kGroup)
-        pool.CountPart(part, words[part].data() + at, std::min(TTextPool::kGroup, words[part].size() - at),
-                       false, hashes[part].data() + at);
-    };
-    second.Run([&] { countPart(0); }, [&] { countPart(1); });
+    for (std::size_t at = 0; at < group.size(); at += 256)
+      table.CountPlaced(p.bytes.data(), group.data() + at, std::min<std::size_t>(256, group.size() - at));
   }
-  EXPECT_EQ(pool.Size(), old) << "new texts get their ids when the parts end";
-  pool.EndParts();
+  EXPECT_EQ(table.Texts(), texts.size());
+  EXPECT_EQ(contentsOf(table), expected);
+  // Taken back once each, and every third once more: never below none.
+  table.CountPlaced(p.bytes.data(), p.words.data(), p.words.size(), -1);
+  for (std::size_t i = 0; i < texts.size(); i += 3) table.CountText(texts[i], -1);
+  for (std::size_t i = 0; i < texts.size(); ++i) expected[texts[i]] = static_cast<std::uint32_t>(i % 3);
+  EXPECT_EQ(contentsOf(table), expected);
+}
 
-  ASSERT_EQ(pool.Size(), texts.size());
-  for (std::size_t i = 0; i < old; ++i) EXPECT_EQ(pool.View(oldIds[i]), texts[i]) << i;
-  std::vector<bool> seen(pool.Size(), false);
-  for (const auto& text : texts) {
-    const TTextId id = pool.Intern(text);
-    ASSERT_LT(id, pool.Size());
-    EXPECT_EQ(pool.View(id), text);
-    EXPECT_EQ(pool.Copies(id), copies[text]) << text.substr(0, 20);
-    seen[id] = true;
+// The tables of three workers, into a pool that holds some of their texts:
+// tallied part by part, every text comes once with its copies summed, the
+// pool's texts keep their ids, and the new ones follow in the parts' segments.
+TEST(TalliedTextsTest, PutsTheWorkersTablesTogetherAsOne) {
+  const Words texts = trickyTexts();
+  TTextPool pool;
+  std::map<std::string, TTextId> old;
+  for (std::size_t i = 0; i < texts.size(); i += 4) old[texts[i]] = pool.Intern(texts[i]);
+  TCountTable tables[3];
+  std::map<std::string, std::uint32_t> expected;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t t = 0; t < 3; ++t) {
+      if ((i + t) % 3 == 0) continue;  // each text in two tables of three
+      tables[t].CountText(texts[i]);
+      ++expected[texts[i]];
+    }
   }
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(texts.size()));
+  // Counted and taken back, or only taken back: no text.
+  tables[0].CountText("soltanto", +1);
+  tables[0].CountText("soltanto", -1);
+  tables[1].CountText("mai", -1);
+  TWorkers workers(4);
+  const TKnownTexts known(pool, workers, {});
+  const TTextId first = static_cast<TTextId>(pool.Size());
+  TTalliedTexts tallied = TallyTexts({&tables[0], &tables[1], &tables[2]}, known, first, 32, workers, {});
+  pool.Stage(std::move(tallied.segments));
+  std::map<std::string, std::uint32_t> got;
+  std::vector<bool> idSeen(texts.size() + 1, false);
+  for (std::size_t part = 0; part < TCountTable::kParts; ++part) {
+    for (const TKeyed& k : tallied.keyed[part]) {
+      const std::string text(pool.View(k.text));
+      EXPECT_TRUE(got.emplace(text, k.copies).second) << "twice: " << text.substr(0, 20);
+      EXPECT_EQ(k.key, CollationKey(text));
+      ASSERT_LT(k.text, idSeen.size());
+      EXPECT_FALSE(idSeen[k.text]);
+      idSeen[k.text] = true;
+      if (const auto was = old.find(text); was != old.end()) EXPECT_EQ(k.text, was->second) << text.substr(0, 20);
+      else EXPECT_GE(k.text, first);
+    }
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
+  for (const TCpuTier tier : TiersHere()) {
+  const TTierFor scope(tier);
   const std::string bytes = "citt\xC3\xA0\nCasa\r\nPERCH\xC3\x89\n\xA9x\rab\n\xC3\r\nzz";
   for (std::size_t block = 1; block <= bytes.size(); ++block) {
     TLineFilter filter;
@@ -203,23 +250,12 @@ TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
     const std::vector<std::pair<std::string, bool>> expected = {
         {"citt\xC3\xA0", true}, {"asa", false}, {"\xC3", true}, {"\xA9x", true},
         {"ab", false},          {"\xC3", true}, {"zz", false}};
-    EXPECT_EQ(got, expected) << "blocks of " << block;
+    EXPECT_EQ(got, expected) << "blocks of " << block << ", " << TierName(tier);
+  }
   }
 }
 
-// Filtering wide or narrow for a scope; as it was after, whatever assertion
-// returns early.
-class TWideLinesFor {
- public:
-  explicit TWideLinesFor(bool wide) : was_(TLineFilter::WideLines()) { TLineFilter::SetWideLines(wide); }
-  ~TWideLinesFor() { TLineFilter::SetWideLines(was_); }
-
- private:
-  bool was_;
-};
-
-// What a hashing filter hands on for `file` fed in one block: its lists
-// (part 0, part 1, the malformed) in their order.
+// What a hashing filter hands on for `file` fed in one block.
 TFilterLists hashedLists(const std::string& file) {
   TLineFilter filter(/*hashing=*/true);
   filter.FeedBlock(file.data(), file.size());
@@ -248,9 +284,8 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
   std::shuffle(words.begin(), words.end(), rng);
   std::string file;
   for (const std::string& word : words) file += word + "\n";
-  for (const bool wide : {false, true}) {
-    if (wide && !TLineFilter::WideLines()) continue;
-    const TWideLinesFor wideness(wide);
+  for (const TCpuTier tier : TiersHere()) {
+    const TTierFor scope(tier);
     for (const bool hashing : {false, true}) {
       TLineFilter filter(hashing);
       filter.FeedBlock(file.data(), file.size());
@@ -258,18 +293,11 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
       std::size_t wrong = 0;
       for (std::size_t i = 0; i < words.size(); ++i)
         wrong += filter.IsMalformed(i) == IsWellFormedUtf8(words[i]);
-      EXPECT_EQ(wrong, 0u) << "wide " << wide;
+      EXPECT_EQ(wrong, 0u) << TierName(tier);
       if (!hashing) continue;
-      // Every word listed once: in its part when well-formed, apart when not.
-      EXPECT_TRUE(ListsOf(filter) == ExpectedLists(filter)) << "wide " << wide;
+      // Every word listed once: placed when well-formed, apart when not.
+      EXPECT_TRUE(ListsOf(filter) == ExpectedLists(filter)) << TierName(tier);
     }
-  }
-  // Wide and narrow: the same hashes and lists, in the same order, as the ids
-  // that a load hands out follow that order.
-  if (TLineFilter::WideLines()) {
-    const auto wide = hashedLists(file);
-    const TWideLinesFor narrowOnly(false);
-    EXPECT_TRUE(hashedLists(file) == wide) << "wide and narrow lists differ";
   }
 }
 
@@ -278,8 +306,7 @@ TEST(LineFilterTest, TellsTheMalformedWordsAsTheFullCheckDoes) {
 // long to go eight at a time; and, first, words that are well-formed or
 // malformed by a 0xC3 at a place where a check eight words at a time could
 // miss it: the 8th byte, the 16th.
-TEST(LineFilterTest, HashesEightWordsAtATimeAsOneByOne) {
-  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2, VPOPCNTDQ)";
+TEST(LineFilterTest, HashesManyWordsAtATimeAsOneByOne) {
   const std::vector<std::string> pieces = {"\xC3\xA0", "\xC3\xA8", "\xC3\xB9", "\xC3", "\xA9"};
   // First, one group of eight of at most 16 bytes each.
   std::string file;
@@ -295,9 +322,14 @@ TEST(LineFilterTest, HashesEightWordsAtATimeAsOneByOne) {
     }
     file += word + "\n";
   }
-  const auto wide = hashedLists(file);
-  const TWideLinesFor narrowOnly(false);
-  EXPECT_TRUE(hashedLists(file) == wide);
+  const auto portable = [&] {
+    const TTierFor scope(TCpuTier::Portable);
+    return hashedLists(file);
+  }();
+  for (const TCpuTier tier : TiersHere()) {
+    const TTierFor scope(tier);
+    EXPECT_TRUE(hashedLists(file) == portable) << TierName(tier);
+  }
 }
 
 // The words and marks of `bytes` fed in blocks of `block` bytes.
@@ -316,8 +348,7 @@ std::vector<std::pair<std::string, bool>> filtered(const std::string& bytes, std
   return got;
 }
 
-TEST(LineFilterTest, TakesWholeLinesSixtyFourBytesAtATimeAsItWouldOneByOne) {
-  if (!TLineFilter::WideLines()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, DQ, VL, VBMI2, VPOPCNTDQ)";
+TEST(LineFilterTest, TakesWholeLinesManyBytesAtATimeAsItWouldOneByOne) {
   // Mostly letters and line ends, so that many chunks go the wide way; CR
   // before LF and alone, accents whole and cut, lines longer than a chunk,
   // and byte 26 late in some files.
@@ -344,11 +375,14 @@ TEST(LineFilterTest, TakesWholeLinesSixtyFourBytesAtATimeAsItWouldOneByOne) {
   }
   for (std::size_t file = 0; file < files.size(); ++file) {
     for (const std::size_t block : {std::size_t{64}, std::size_t{65}, std::size_t{127}, std::size_t{4096}}) {
-      const auto wide = filtered(files[file], block);
-      TLineFilter::SetWideLines(false);
-      const auto narrow = filtered(files[file], block);
-      TLineFilter::SetWideLines(true);
-      ASSERT_EQ(wide, narrow) << "file " << file << ", blocks of " << block;
+      const auto portable = [&] {
+        const TTierFor scope(TCpuTier::Portable);
+        return filtered(files[file], block);
+      }();
+      for (const TCpuTier tier : TiersHere()) {
+        const TTierFor scope(tier);
+        ASSERT_EQ(filtered(files[file], block), portable) << "file " << file << ", blocks of " << block << ", " << TierName(tier);
+      }
     }
   }
 }
@@ -373,47 +407,31 @@ std::vector<std::pair<std::string, std::uint32_t>> model(const Words& words) {
   return {counted.begin(), counted.end()};
 }
 
-std::vector<std::pair<std::string, std::uint32_t>> sortedOf(TWordBatch& batch, const TTextPool& pool) {
-  std::vector<std::pair<std::string, std::uint32_t>> sorted;
-  for (const TWordEntry& e : batch.SortedEntries()) sorted.emplace_back(ItemText(pool, e.Item()), e.copies);
-  return sorted;
-}
+class SortEveryWayTest : public ::testing::TestWithParam<TLoadWay> {};
 
-TEST(WordBatchTest, SortsAndCountsLikeThePlainModelByEitherWayIn) {
+INSTANTIATE_TEST_SUITE_P(, SortEveryWayTest, ::testing::ValuesIn(LoadWays()), LoadWayName);
+
+// Loaded every way, into empty lists and then into lists that hold some of
+// the texts: the distinct texts in list order with their copies, as a plain
+// model counts them.
+TEST_P(SortEveryWayTest, SortsAndCountsLikeThePlainModel) {
   std::mt19937 rng(5);
-  // Through Add: any text, also digits, '?' and '[' that only Add sees.
-  {
-    const Words words = randomWords(rng, 20000, {"a", "e", "\xC3\xA8", "\xC3\xA9", "?", "1", "0", "\xC3",
-                                                 "[ 002 ] ", "aaaaaaaa", "b"});
-    TTextPool pool;
-    TWordBatch batch(pool);
-    for (const auto& w : words) batch.Add(w);
-    EXPECT_EQ(sortedOf(batch, pool), model(words));
-  }
-  // Through the filter, as a load takes them: a small load, then one with
-  // enough distinct texts to be keyed and sorted on two threads, into a pool
-  // that already holds texts of the first, with the filter hashing the words;
-  // then one counted in two parts on two threads.
-  TTextPool pool;
-  TSecondHand second;
-  for (const int count : {20000, 150000, 150001}) {
-    const bool hashing = count > 20000, inParts = count == 150001;
+  TTempDir dir;
+  TFakeForm form(GetParam());
+  Words all;
+  for (const int count : {20000, 150000}) {
     const Words words = randomWords(rng, count, {"a", "e", "\xC3\xA8", "\xC3\xA9", "\xC3\xB2", "\xC3",
                                                  "\xA9", "aaaaaaaa", "z", "qu"});
     std::string file;
     for (const auto& w : words) file += w + "\n";
-    TWordBatch batch(pool, inParts ? &second : nullptr, 0);
-    batch.Reserve(file.size());
-    TLineFilter filter(hashing);
-    for (std::size_t at = 0; at < file.size(); at += 4096) {
-      filter.FeedBlock(file.data() + at, std::min<std::size_t>(4096, file.size() - at));
-      batch.AddFiltered(filter);
-    }
-    filter.FinishBlock();
-    batch.AddFiltered(filter);
-    EXPECT_EQ(sortedOf(batch, pool), model(words)) << count << " words";
+    form.Open(dir.Write("parole.txt", file));
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<std::pair<std::string, std::uint32_t>> listed;
+    form.lists.List_Parole_Ripetute.ForEachEntry([&](const TWordEntry& e) {
+      listed.emplace_back(form.lists.List_Parole_Ripetute.TextOf(e), e.copies);
+    });
+    EXPECT_EQ(listed, model(all)) << count << " words";
   }
-  EXPECT_GT(pool.Size(), std::size_t{1} << 15);
 }
 
 TEST(SharedEntriesTest, ListsLoadedTogetherChangeApart) {
@@ -464,41 +482,6 @@ TEST(BigArrayTest, KeepsItsValuesWhenItGrowsPastTheLargeSize) {
   for (std::size_t i = n; i < n + 10; ++i) EXPECT_EQ(values[i], 0u);
   values.reserve(4 * n);
   EXPECT_EQ(values[n - 1], (n - 1) * 7);
-}
-
-TEST(ShareOfReadTest, MovesHalfWayToEvenTimesWithinItsBounds) {
-  using Times = TShareOfRead::Times;
-  // Each filter takes 0.5 ms for 50 bytes: a byte moved changes the
-  // difference by 0.02 ms.
-  const struct {
-    const char* what;
-    Times times;
-    int reads;
-    double share;
-  } cases[] = {
-      {"even times leave it", {1.0, 1.0, 0.5, 0.5}, 1, 0.5},
-      {"a slower calling thread gives half the way", {1.1, 1.0, 0.5, 0.5}, 1, 0.475},
-      {"a slower second thread takes half the way", {1.0, 1.1, 0.5, 0.5}, 1, 0.525},
-      {"a large gap moves at most one step", {10.0, 1.0, 0.5, 0.5}, 1, 0.5 - TShareOfRead::kMostStep},
-      {"no filtering time tells nothing", {2.0, 1.0, 0.0, 0.0}, 1, 0.5},
-      {"it stops at the least share", {10.0, 1.0, 0.5, 0.5}, 20, TShareOfRead::kLeast},
-      {"it stops at the most share", {1.0, 10.0, 0.5, 0.5}, 20, TShareOfRead::kMost},
-  };
-  for (const auto& c : cases) {
-    TShareOfRead share;
-    for (int i = 0; i < c.reads; ++i) share.Follow(c.times, 50, 50);
-    EXPECT_NEAR(share.Share(), c.share, 1e-9) << c.what;
-  }
-
-  // Reads left whole bring it back to the middle, and no further.
-  TShareOfRead share;
-  for (int i = 0; i < 20; ++i) share.Follow({1.0, 10.0, 0.5, 0.5}, 50, 50);
-  share.Uncut();
-  EXPECT_NEAR(share.Share(), TShareOfRead::kMost - TShareOfRead::kMostStep, 1e-9);
-  for (int i = 0; i < 4; ++i) share.Uncut();
-  EXPECT_EQ(share.Share(), 0.5);
-  share.Uncut();
-  EXPECT_EQ(share.Share(), 0.5);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "text_repair.h"
 #include "list_items.h"
 #include "plain_list.h"
-#include "word_batch.h"
+#include "entries_of.h"
 
 namespace contaparole {
 namespace {
@@ -77,7 +77,7 @@ class TNotificationLog : public TWordListObserver {
   std::string log;
 
   void BeforeReset() noexcept override { log += "R "; }
-  void AfterReset(TResetKind, TEntryRun) noexcept override { log += "r "; }
+  void AfterReset(TResetKind, TEntryRun, std::int64_t) noexcept override { log += "r "; }
   void BeforeInsert(int index) noexcept override { log += "I" + std::to_string(index) + " "; }
   void AfterInsert(int index) noexcept override { log += "i" + std::to_string(index) + " "; }
   void BeforeRemove(int index) noexcept override { log += "D" + std::to_string(index) + " "; }
@@ -173,15 +173,14 @@ TEST(WordListTest, MatchesAPlainSortedVectorOverMixedOperations) {
         list.Add(w);
         plain.Add(w);
       } else if (op < 65) {
-        // A batch merged at once must equal one Add per word.
-        TWordBatch batch(*pool);
+        // Entries merged at once must equal one Add per word.
+        std::vector<std::string> batch;
         const int words = std::uniform_int_distribution<int>(0, 30)(rng);
         for (int i = 0; i < words; ++i) {
-          const std::string w = randomWord(rng);
-          batch.Add(w);
-          plain.Add(w);
+          batch.push_back(randomWord(rng));
+          plain.Add(batch.back());
         }
-        list.AddEntries(batch.SortedEntries());
+        list.AddEntries(testing::EntriesOf(batch, *pool));
       } else if (op < 80 && !plain.items.empty()) {
         const int n = std::uniform_int_distribution<int>(-1, static_cast<int>(plain.items.size()) - 1)(rng);
         list.SetItemIndex(n);
@@ -241,9 +240,9 @@ TEST(WordListTest, AThinnedListLeavesTheListItSharesEntriesWithAsItWas) {
   // must not thin the other, and words added afterwards count from one copy.
   auto pool = std::make_shared<TTextPool>();
   TWordList left(pool), middle(pool);
-  TWordBatch batch(*pool);
-  for (int i = 0; i < 700; ++i) batch.Add(i % 3 == 0 ? "casa" : "w" + std::to_string(i % 350));
-  const TSharedEntries shared = batch.SortedShared();
+  std::vector<std::string> words;
+  for (int i = 0; i < 700; ++i) words.push_back(i % 3 == 0 ? "casa" : "w" + std::to_string(i % 350));
+  const TSharedEntries shared = testing::EntriesOf(words, *pool);
   left.AddEntries(shared);
   middle.AddEntries(shared);
   const std::vector<std::string> before = ItemsOf(middle);

@@ -1,0 +1,60 @@
+#include "widest_preview.h"
+
+#include <QFontMetricsF>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+#include "count_entry.h"
+#include "text_widths.h"
+
+namespace contaparole {
+
+namespace {
+
+constexpr std::size_t kItemsPerTask = std::size_t{1} << 14;
+
+int unitsOf(const QFontMetricsF& metrics, char32_t c) {
+  return static_cast<int>(std::lround(metrics.horizontalAdvance(QString::fromUcs4(&c, 1)) * TTextWidths::kUnitsPerPixel));
+}
+
+}  // namespace
+
+TWidestPreview::TWidestPreview(const QFont& font) : font_(font), advances_(kAsked) {
+  const QFontMetricsF metrics(font_);
+  for (char32_t c = 0; c < kAsked; ++c) advances_[c] = unitsOf(metrics, c);
+}
+
+std::int64_t TWidestPreview::Of(TEntryRun added, const TTextPool& pool, const TParallelFor& parallel) const {
+  const std::size_t tasks = (added.size() + kItemsPerTask - 1) / kItemsPerTask;
+  std::vector<std::int64_t> widest(tasks, 0);
+  parallel(tasks, [&](std::size_t task) {
+    // Made on this thread only when a character past the table comes.
+    std::optional<QFontMetricsF> metrics;
+    std::unordered_map<char32_t, int> asked;
+    const auto advance = [&](char32_t c) {
+      if (c < kAsked) return advances_[c];
+      if (const auto known = asked.find(c); known != asked.end()) return known->second;
+      if (!metrics) metrics.emplace(font_);
+      return asked.emplace(c, unitsOf(*metrics, c)).first->second;
+    };
+    std::uint32_t lastNumber = kNotCounted;
+    std::int64_t prefix = 0;
+    std::int64_t most = 0;
+    const std::size_t end = std::min(added.size(), (task + 1) * kItemsPerTask);
+    for (std::size_t i = task * kItemsPerTask; i < end; ++i) {
+      const TWordEntry e = added[i];
+      if (e.number != lastNumber) {
+        lastNumber = e.number;
+        prefix = e.number == kNotCounted ? 0 : SumOfAdvances(CountPrefix(e.number), advance);
+      }
+      most = std::max(most, prefix + SumOfAdvances(pool.View(e.text), advance));
+    }
+    widest[task] = most;
+  });
+  return widest.empty() ? 0 : *std::max_element(widest.begin(), widest.end());
+}
+
+}  // namespace contaparole

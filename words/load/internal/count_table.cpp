@@ -1,0 +1,229 @@
+#include "count_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <stdexcept>
+
+namespace contaparole {
+
+namespace {
+
+constexpr std::size_t kFirstHomes = 4096;
+constexpr std::size_t kFirstArena = 64 << 10;
+// From this many texts, a group's records are fetched ahead too: below it
+// they are in the cache already.
+constexpr std::size_t kFetchRecordsFrom = std::size_t{1} << 17;
+
+// The words of a group as countIn reads them.
+struct TPlacedWords {
+  static constexpr bool kSixteenReadable = true;
+  static constexpr bool padded = true;
+  const char* bytes;
+  const TPlacedWord* words;
+  std::string_view Text(std::size_t i) const { return {bytes + words[i].begin, words[i].size}; }
+  std::uint64_t Hash(std::size_t i) const { return words[i].hash; }
+};
+
+struct TOneText {
+  static constexpr bool kSixteenReadable = false;
+  static constexpr bool padded = false;
+  std::string_view text;
+  std::uint64_t hash;
+  std::string_view Text(std::size_t) const { return text; }
+  std::uint64_t Hash(std::size_t) const { return hash; }
+};
+
+// A copy more, or one less (never below none).
+[[gnu::always_inline]] inline void countAt(char* record, int sign) {
+  std::uint32_t copies;
+  std::memcpy(&copies, record, sizeof copies);
+  copies = sign > 0 ? copies + 1 : copies - (copies > 0);
+  std::memcpy(record, &copies, sizeof copies);
+}
+
+}  // namespace
+
+void TCountTable::ready() {
+  if (homes_ != 0) return;
+  // Written as they are taken: a page read first as zeros and then written
+  // costs every worker a flush of its address translations.
+  cells_.resize(kFirstHomes + kSpill);
+  homes_ = kFirstHomes;
+  arena_.reserve(kFirstArena);
+}
+
+// Whether the record of `slot`, whose key matches, holds `text`.
+[[gnu::always_inline]] inline bool TCountTable::sameText(std::uint64_t slot, std::string_view text,
+                                                         bool padded) const {
+  const std::size_t n = text.size();
+  const char* stored = arena_.data() + (slot & kOffsetMask) - 1 + kShortHeader;
+  if (n >= kLongText) {
+    std::uint64_t length;
+    std::memcpy(&length, stored, sizeof length);
+    if (length != n) return false;
+    stored += sizeof length;
+  }
+  if (n == 0) return true;
+  if (!padded) return std::memcmp(stored, text.data(), n) == 0;
+  // Both may be read up to 8 bytes past their end (the arena keeps more room
+  // than that after its last record), so the bytes go 8 at a time.
+  for (std::size_t at = 0;; at += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, stored + at, 8);
+    std::memcpy(&b, text.data() + at, 8);
+    if (n - at <= 8) return ((a ^ b) << (8 * (8 - (n - at)))) == 0;
+    if (a != b) return false;
+  }
+}
+
+// sameText for a text of at most 16 bytes, 16 of which may be read from its
+// start, in a record read past its end: no branch on its length.
+[[gnu::always_inline]] inline bool TCountTable::sameShortText(std::uint64_t slot, std::string_view text) const {
+  // The low bytes of each half that a text of n bytes fills.
+  static constexpr auto kFilled = [] {
+    std::array<std::array<std::uint64_t, 2>, 17> filled{};
+    for (std::size_t n = 0; n <= 16; ++n)
+      for (std::size_t half = 0; half < 2; ++half) {
+        const std::size_t bytes = std::clamp<std::size_t>(n, 8 * half, 8 * half + 8) - 8 * half;
+        filled[n][half] = bytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+      }
+    return filled;
+  }();
+  assert(text.size() <= 16);
+  const char* const stored = arena_.data() + (slot & kOffsetMask) - 1 + kShortHeader;
+  std::uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, stored, 8);
+  std::memcpy(&a1, stored + 8, 8);
+  std::memcpy(&b0, text.data(), 8);
+  std::memcpy(&b1, text.data() + 8, 8);
+  const auto& filled = kFilled[text.size()];
+  return (((a0 ^ b0) & filled[0]) | ((a1 ^ b1) & filled[1])) == 0;
+}
+
+[[gnu::always_inline]] inline std::size_t TCountTable::lookUp(std::string_view text, std::uint64_t hash,
+                                                              std::uint64_t key, bool padded, bool& found) const {
+  for (std::size_t i = home(hash); i < cells_.size(); ++i) {
+    const std::uint64_t s = cells_[i];
+    if (s == 0) {
+      found = false;
+      return i;
+    }
+    if ((s & ~kOffsetMask) == key && sameText(s, text, padded)) {
+      found = true;
+      return i;
+    }
+  }
+  found = false;
+  return cells_.size();
+}
+
+// Half as many homes again, the slots filled afresh from the records (they
+// keep too few bits of the hash to be moved); and room for `moreBytes` in the
+// arena.  Growing by half keeps the table between a third and half full.
+void TCountTable::grow(std::size_t moreBytes) {
+  if (2 * (texts_ + 1) > homes_ || cells_[cells_.size() - 1] != 0) {
+    TBigArray<std::uint64_t> old;
+    old.swap(cells_);
+    for (std::size_t homes = homes_ + homes_ / 2;; homes += homes / 2) {
+      cells_.reset();
+      cells_.resize(homes + kSpill);
+      homes_ = homes;
+      bool placed = true;
+      for (const std::uint64_t s : old) {
+        if (s == 0) continue;
+        const char* const record = arena_.data() + (s & kOffsetMask) - 1;
+        const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, s)));
+        std::size_t i = home(HashText(text, true));
+        while (i < cells_.size() && cells_[i] != 0) ++i;
+        if (i == cells_.size()) {
+          placed = false;  // a run too long for the spill: more room still
+          break;
+        }
+        cells_[i] = s;
+      }
+      if (placed) break;
+    }
+  }
+  if (arena_.size() + moreBytes + kReadPast > arena_.capacity())
+    arena_.reserve(std::max(arena_.size() + moreBytes + kReadPast, 2 * arena_.capacity()));
+}
+
+// Stores a new text, looking for its free slot anew when the table grew.
+void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign) {
+  const std::size_t n = text.size();
+  const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
+  bool found;
+  std::size_t slot = lookUp(text, hash, key, false, found);
+  if (2 * (texts_ + 1) > homes_ || slot == cells_.size() || arena_.size() + header + n + kReadPast > arena_.capacity()) {
+    grow(header + n);
+    slot = lookUp(text, hash, key, false, found);
+  }
+  const std::uint64_t record = arena_.size();
+  if (record + header + n >= kOffsetMask) throw std::length_error("the distinct texts take too much room");
+  char* const out = arena_.data() + record;
+  const std::uint32_t copies = sign > 0 ? 1 : 0;
+  std::memcpy(out, &copies, sizeof copies);
+  if (n >= kLongText) {
+    const std::uint64_t length = n;
+    std::memcpy(out + kShortHeader, &length, sizeof length);
+  }
+  if (n > 0) std::memcpy(out + header, text.data(), n);
+  arena_.setSize(static_cast<std::size_t>(record + header + n));
+  cells_[slot] = (record + 1) | key;
+  ++texts_;
+  ++partTexts_[PartOf(hash)];
+}
+
+template <class Words>
+void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
+  ready();
+  const bool padded = words.padded;
+  // One pass, fetching ahead the home slot of the word kSlotsAhead on (and,
+  // in a large table, the record its slot names kRecordsAhead on), so that
+  // each word's memory has come by its turn.
+  constexpr std::size_t kSlotsAhead = 16;
+  constexpr std::size_t kRecordsAhead = 8;
+  const bool fetchRecords = texts_ >= kFetchRecordsFrom;
+  for (std::size_t i = 0; i < std::min(kSlotsAhead, count); ++i) __builtin_prefetch(&cells_[home(words.Hash(i))]);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kSlotsAhead < count) __builtin_prefetch(&cells_[home(words.Hash(i + kSlotsAhead))]);
+    if (fetchRecords && i + kRecordsAhead < count) {
+      const std::uint64_t s = cells_[home(words.Hash(i + kRecordsAhead))];
+      if (s != 0) __builtin_prefetch(recordAt(s));
+    }
+    const std::string_view text = words.Text(i);
+    const std::uint64_t hash = words.Hash(i);
+    assert(hash == HashText(text, padded));
+    const std::uint64_t key = keyOf(text.size(), hash);
+    if constexpr (Words::kSixteenReadable) {
+      // Most words: found in their home slot or the next, compared 16 bytes
+      // at once.
+      if (text.size() <= 16) {
+        const std::size_t at = home(hash);
+        const std::uint64_t first = cells_[at];
+        const std::uint64_t s = (first & ~kOffsetMask) == key ? first : cells_[at + 1];
+        if ((s & ~kOffsetMask) == key && s != 0 && sameShortText(s, text)) {
+          countAt(recordAt(s), sign);
+          continue;
+        }
+      }
+    }
+    bool found;
+    const std::size_t slot = lookUp(text, hash, key, padded, found);
+    if (found)
+      countAt(recordAt(cells_[slot]), sign);
+    else
+      addText(text, hash, key, sign);
+  }
+}
+
+void TCountTable::CountPlaced(const char* bytes, const TPlacedWord* words, std::size_t count, int sign) {
+  countIn(TPlacedWords{bytes, words}, count, sign);
+}
+
+void TCountTable::CountText(std::string_view text, int sign) {
+  countIn(TOneText{text, HashText(text, false)}, 1, sign);
+}
+
+}  // namespace contaparole

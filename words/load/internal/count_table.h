@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "big_array.h"
+#include "placed_word.h"
+#include "text_hash.h"
+
+namespace contaparole {
+
+// The words one worker counts: each distinct text once with its copies.
+//
+// Open addressing, at most half full, of 8-byte slots (where the record lies,
+// 16 bits of the hash and the length, 255 meaning longer) over an arena of
+// records: the copies (4 bytes), for a text of 255 bytes or more its length
+// (8 bytes), then the bytes.  A text's home slot follows the top bits of its
+// hash (multiplied into the table's size, which need not be a power of two),
+// and a look-up goes on to the next slots without wrapping round: so the
+// texts whose hashes share their top kPartBits bits, a part, lie in one run
+// of slots, and the workers' tables can be put together part by part, every
+// part on a worker of its own.  A look-up reads one slot and then the record
+// it names; a group's slots are fetched a few words ahead.
+// Growing builds the slots again from the records.
+// Costs: Count O(length) expected per word.  Memory per distinct text: its
+// bytes, 4 (12 when long) in its record, 16 to 32 in the slots.
+class TCountTable {
+ public:
+  static constexpr unsigned kPartBits = 6;
+  static constexpr std::size_t kParts = std::size_t{1} << kPartBits;
+  // How far past the end of a record's text a look-up may read: the arena
+  // keeps this much room after its last record.
+  static constexpr std::size_t kReadPast = 16;
+
+  static unsigned PartOf(std::uint64_t hash) { return static_cast<unsigned>(hash >> (64 - kPartBits)); }
+
+  // Counts words placed in `bytes`, with 16 readable bytes from the start of
+  // each and 8 past its end, as a filter lists them.  `sign` +1 adds a copy
+  // per word, -1 takes one back (for words counted past the end of the data;
+  // a text left with none stays, with 0 copies).
+  void CountPlaced(const char* bytes, const TPlacedWord* words, std::size_t count, int sign = 1);
+  // One text of any bytes.
+  void CountText(std::string_view text, int sign = 1);
+
+  std::size_t Texts() const { return texts_; }
+  std::size_t TextsIn(unsigned part) const { return partTexts_[part]; }
+  // The bytes of the records: more than their texts take.
+  std::size_t RecordBytes() const { return arena_.size(); }
+
+  // visit(std::string_view text, std::uint32_t copies, char* record,
+  // std::uint64_t hash) for each text of `part`, in no particular order; the
+  // visit may change the record's copies (AddRecordCopies).  Other parts may
+  // be visited at the same time on other threads: the records of other parts
+  // that lie among the part's slots are read to the end of their text and no
+  // further (past it lie the copies of the next record, which may be
+  // another part's), and a text of the part must be read so too.
+  template <class Visit>
+  void ForEachTextIn(unsigned part, Visit&& visit);
+
+  static std::string_view RecordText(const char* record, std::size_t length) {
+    return {record + (length >= kLongText ? kLongHeader : kShortHeader), length};
+  }
+  static std::uint32_t RecordCopies(const char* record) {
+    std::uint32_t copies;
+    std::memcpy(&copies, record, sizeof copies);
+    return copies;
+  }
+  static void AddRecordCopies(char* record, std::uint32_t more) {
+    const std::uint32_t copies = RecordCopies(record) + more;
+    std::memcpy(record, &copies, sizeof copies);
+  }
+
+ private:
+  static constexpr std::size_t kLongText = 255;
+  static constexpr std::size_t kShortHeader = 4;  // copies
+  static constexpr std::size_t kLongHeader = 12;  // copies, length
+  // A slot: the record's offset + 1 (0: free) in the low 40 bits, then 16
+  // bits of the hash, then the length up to 255.
+  static constexpr std::uint64_t kOffsetBits = 40;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+  // Slots past the last home, for the look-ups that go on from the last
+  // homes without wrapping round; a table that would need more grows.
+  static constexpr std::size_t kSpill = 256;
+
+  static std::uint64_t keyOf(std::size_t length, std::uint64_t hash) {
+    // Bits 8 to 23 of the hash, far below those that choose the home.
+    return (hash >> 8 & 0xFFFF) << kOffsetBits | std::uint64_t{length < kLongText ? length : kLongText}
+                                                    << (kOffsetBits + 16);
+  }
+  std::size_t home(std::uint64_t hash) const {
+    return static_cast<std::size_t>(((hash >> 32) * homes_) >> 32);
+  }
+  char* recordAt(std::uint64_t slot) { return arena_.data() + (slot & kOffsetMask) - 1; }
+  static std::uint64_t lengthOf(const char* record, std::uint64_t slot) {
+    const std::uint64_t length = slot >> (kOffsetBits + 16);
+    if (length < kLongText) return length;
+    std::uint64_t longLength;
+    std::memcpy(&longLength, record + kShortHeader, sizeof longLength);
+    return longLength;
+  }
+  bool sameText(std::uint64_t slot, std::string_view text, bool padded) const;
+  bool sameShortText(std::uint64_t slot, std::string_view text) const;
+  // The slot that holds `text`, or else the free slot where it would go
+  // (the end of the slots when none is free before it).
+  std::size_t lookUp(std::string_view text, std::uint64_t hash, std::uint64_t key, bool padded, bool& found) const;
+  void addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign);
+  void grow(std::size_t moreBytes);
+  void ready();
+  template <class Words>
+  void countIn(const Words& words, std::size_t count, int sign);
+
+  TBigArray<std::uint64_t> cells_;  // homes_ + kSpill slots ("slots" is a Qt macro)
+  std::size_t homes_ = 0;
+  std::size_t texts_ = 0;
+  TBigArray<char> arena_;
+  std::array<std::size_t, kParts> partTexts_{};
+};
+
+template <class Visit>
+void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) {
+  if (texts_ == 0) return;
+  // The homes of the part, and on past them as long as a run of full slots
+  // goes on: a text lies in the run of full slots from its home on.
+  const std::size_t from = home(std::uint64_t{part} << (64 - kPartBits));
+  const std::size_t to = part + 1 == kParts ? homes_ : home(std::uint64_t{part + 1} << (64 - kPartBits));
+  for (std::size_t i = from; i < cells_.size() && (i < to || cells_[i] != 0); ++i) {
+    const std::uint64_t slot = cells_[i];
+    if (slot == 0) continue;
+    char* const record = recordAt(slot);
+    const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, slot)));
+    const std::uint64_t hash = HashText(text, /*padded=*/false);
+    if (PartOf(hash) == part) visit(text, RecordCopies(record), record, hash);
+  }
+}
+
+}  // namespace contaparole

@@ -1,0 +1,148 @@
+#include "word_load.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "count_table.h"
+#include "known_texts.h"
+#include "road_phases.h"
+#include "scan.h"
+#include "sorted_entries.h"
+#include "stopped.h"
+#include "tallied_texts.h"
+#include "word_source.h"
+
+namespace contaparole {
+
+namespace {
+
+constexpr std::uint64_t kMostWords = INT_MAX;
+
+[[noreturn]] void tooManyWords() { throw std::length_error("A list holds at most 2147483647 words"); }
+
+// What each worker keeps while the file is scanned, made on its first chunk.
+struct TWorkerState {
+  std::unique_ptr<TScanner> scanner;
+  TCountTable table;
+};
+
+// Drops the staged texts on every way out but success.
+class TStagedGuard {
+ public:
+  explicit TStagedGuard(TTextPool& pool) : pool_(pool) {}
+  ~TStagedGuard() {
+    if (!kept_) pool_.DropStaged();
+  }
+  TStagedGuard(const TStagedGuard&) = delete;
+  TStagedGuard& operator=(const TStagedGuard&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  TTextPool& pool_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+std::size_t TWordLoad::ChunkBytes(std::uint64_t size, std::size_t workers) {
+  constexpr std::uint64_t kLeast = 64 << 10, kMost = 1 << 20, kPage = 4096;
+  const std::uint64_t share = size / (8 * std::max<std::size_t>(workers, 1));
+  return static_cast<std::size_t>(std::clamp(share / kPage * kPage, kLeast, kMost));
+}
+
+TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop) {
+  const TWordSource source(path);
+  counters_.SetFileSize(source.KnownSize());
+  const TScanner::TSizes sizes{settings_.readBytes, settings_.feedBytes};
+  std::vector<TWorkerState> states(workers_.Count());
+  const auto stateOf = [&](std::size_t worker) -> TWorkerState& {
+    TWorkerState& state = states[worker];
+    if (!state.scanner) state.scanner = std::make_unique<TScanner>(source, sizes, &counters_);
+    return state;
+  };
+  TResult result;
+  {
+    const TRoadPhaseScope phase(TRoadPhase::Scan);
+    if (source.KnownSize() > 0) {
+      const auto size = static_cast<std::uint64_t>(source.KnownSize());
+      const std::uint64_t chunk = settings_.chunkBytes ? settings_.chunkBytes : ChunkBytes(size, workers_.Count());
+      const std::size_t chunks = static_cast<std::size_t>((size + chunk - 1) / chunk);
+      std::vector<TChunkNote> notes(chunks);
+      std::vector<std::size_t> scannedBy(chunks, 0);
+      TDataEnd end;
+      // Words counted so far, chunks past the end included: past this many
+      // the file surely holds more than a list can.
+      std::atomic<std::uint64_t> counted{0};
+      const std::uint64_t surelyTooMany = kMostWords + workers_.Count() * (chunk + 1);
+      workers_.ForEach(chunks, [&](std::size_t worker, std::size_t k) {
+        if (stop.stop_requested()) throw TStopped();
+        const std::uint64_t from = k * chunk;
+        if (from >= end.Now()) return;  // past the end of the data
+        const std::uint64_t to = k + 1 == chunks ? TScanner::kNoEnd : from + chunk;
+        TWorkerState& state = stateOf(worker);
+        notes[k] = state.scanner->ScanChunk(from, to, end, state.table, +1, stop);
+        scannedBy[k] = worker;
+        if (counted.fetch_add(notes[k].words, std::memory_order_relaxed) + notes[k].words > surelyTooMany)
+          tooManyWords();
+      });
+      // Lines that start at or past the end of the data are no words: the
+      // chunks that counted them count them again, backwards, each in the
+      // table it counted them into.
+      const std::uint64_t dataEnd = end.Now();
+      std::vector<std::vector<std::size_t>> pastEnd(workers_.Count());
+      for (std::size_t k = 0; k < chunks; ++k) {
+        const TChunkNote& note = notes[k];
+        if (note.firstLine == TChunkNote::kNoLine) continue;
+        if (note.firstLine >= dataEnd)
+          pastEnd[scannedBy[k]].push_back(k);
+        else
+          result.words += note.words;
+      }
+      workers_.ForEach(workers_.Count(), [&](std::size_t, std::size_t owner) {
+        if (pastEnd[owner].empty()) return;
+        TScanner again(source, sizes, nullptr);
+        TDataEnd ignored;
+        for (const std::size_t k : pastEnd[owner]) {
+          const std::uint64_t from = k * chunk;
+          again.ScanChunk(from, k + 1 == chunks ? TScanner::kNoEnd : from + chunk, ignored, states[owner].table, -1,
+                          stop);
+        }
+      });
+      result.failure = end.Failure();
+    } else {
+      TWorkerState& state = stateOf(0);
+      result.words = state.scanner->ScanStream(state.table, stop, result.failure, kMostWords);
+    }
+    for (TWorkerState& state : states)
+      if (state.scanner) state.scanner->Clock().AddToTotals();
+  }
+  if (result.words > kMostWords) tooManyWords();
+
+  std::vector<TCountTable*> tables;
+  for (TWorkerState& state : states)
+    if (state.scanner) tables.push_back(&state.table);
+  TStagedGuard staged(pool_);
+  std::vector<std::vector<TKeyed>> keyed;
+  {
+    const TRoadPhaseScope phase(TRoadPhase::Texts);
+    const TKnownTexts known(pool_, workers_, stop);
+    TTalliedTexts tallied = TallyTexts(tables, known, static_cast<TTextId>(pool_.Size()), pool_.OffsetBits(),
+                                       workers_, stop);
+    pool_.Stage(std::move(tallied.segments));
+    keyed = std::move(tallied.keyed);
+  }
+  // The tables' texts are in the pool now.
+  states.clear();
+  {
+    const TRoadPhaseScope phase(TRoadPhase::Sort);
+    result.entries = SortedEntries(keyed, pool_, workers_, stop);
+  }
+  staged.Keep();
+  return result;
+}
+
+}  // namespace contaparole

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace contaparole {
+
+inline constexpr std::uint64_t kTextHashMul = 0x9E3779B97F4A7C15ull;
+inline constexpr std::uint64_t kTextHashFinishMul = 0xD6E8FEB86659FD93ull;
+
+[[gnu::always_inline]] inline std::uint64_t FinishTextHash(std::uint64_t h) {
+  h ^= h >> 31;
+  h *= kTextHashFinishMul;
+  return h ^ h >> 32;
+}
+
+// HashText of a text of n <= 16 bytes given as two little-endian numbers,
+// zero past its end: no branch on n.
+[[gnu::always_inline]] inline std::uint64_t ShortTextHash(std::uint64_t first, std::uint64_t second, std::size_t n) {
+  const std::uint64_t h = (first ^ n) * kTextHashMul;
+  const std::uint64_t both = (((h << 27) | (h >> 37)) ^ second) * kTextHashMul;
+  return FinishTextHash(n > 8 ? both : h);
+}
+
+// The hash that texts are counted and found by, here so that a filter can
+// hash a block's words inline while their bytes are at hand.  Always inline:
+// the filter's kernels, compiled for wider CPUs, must not leave a copy of it
+// that the rest of the program could call.  With `padded`,
+// 8 readable bytes after the end of the text, so that its last bytes are
+// read 8 at once and masked.
+// Up to 8 bytes as a little-endian number, zero-padded; with `padded`, 8
+// may be read.
+[[gnu::always_inline]] inline std::uint64_t LoadTextBytes(const char* p, std::size_t n, bool padded) {
+  std::uint64_t v = 0;
+  if (n >= 8 || padded) {
+    std::memcpy(&v, p, 8);
+    if (n < 8) v &= (std::uint64_t{1} << (8 * n)) - 1;
+  } else if (n > 0) {
+    std::memcpy(&v, p, n);
+  }
+  return v;
+}
+
+[[gnu::always_inline]] inline std::uint64_t HashText(std::string_view text, bool padded) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t h = (LoadTextBytes(p, n, padded) ^ n) * kTextHashMul;
+  for (std::size_t at = 8; at < n; at += 8) {
+    h = ((h << 27) | (h >> 37)) ^ LoadTextBytes(p + at, n - at < 8 ? n - at : 8, padded);
+    h *= kTextHashMul;
+  }
+  return FinishTextHash(h);
+}
+
+}  // namespace contaparole
