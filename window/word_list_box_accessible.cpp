@@ -88,7 +88,7 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
     s.selectable = true;
     s.focusable = true;
     s.selected = isSelected();
-    s.focused = s.selected && box_->hasFocus();
+    s.focused = box_->FocusedRow() == row_;
     if (!inSight()) {
       s.invisible = true;
       s.offscreen = true;
@@ -162,8 +162,8 @@ class TListBoxAccessible : public QAccessibleWidget, public QAccessibleTableInte
     return row < 0 ? nullptr : child(row);
   }
   QAccessibleInterface* focusChild() const override {
-    const int row = box()->List().ItemIndex();
-    return box()->hasFocus() && row >= 0 ? child(row) : nullptr;
+    const int row = box()->FocusedRow();
+    return row >= 0 ? child(row) : nullptr;
   }
 
   // A table of one column, one row per item.
