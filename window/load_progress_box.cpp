@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include "application.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kShowAfterMs = 500;
 constexpr int kUpdateEveryMs = 200;
+// A screen reader is told the box's text at most this often.
+constexpr int kSpeakEveryMs = 1000;
 constexpr int kBarSteps = 1000;
 
 }  // namespace
@@ -42,6 +45,9 @@ bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& prog
     arrow_ = std::make_unique<TOverrideCursor>(Qt::ArrowCursor);
     update(progress);
     box->show();
+    // "Annulla" has the focus, where a screen reader starts; the box's
+    // text then goes with it (see update).
+    if (auto* cancel = box->findChild<QPushButton*>()) cancel->setFocus();
   } else if (sinceUpdate_.elapsed() >= kUpdateEveryMs) {
     update(progress);
   }
@@ -53,9 +59,16 @@ bool TLoadProgressBox::Report(const QString& fileName, const TLoadProgress& prog
 
 void TLoadProgressBox::update(const TLoadProgress& progress) {
   sinceUpdate_.start();
-  box_->setLabelText(QStringLiteral("%1\nParole lette: %2")
-                         .arg(shownName_)
-                         .arg(progress.words));
+  const QString text = QStringLiteral("%1\nParole lette: %2").arg(shownName_).arg(progress.words);
+  box_->setLabelText(text);
+  // A reader speaks the box's texts as it opens, and a change of the focused
+  // button's description as it comes: the text follows there, once a second.
+  if (!sinceSpoken_.isValid() || sinceSpoken_.elapsed() >= kSpeakEveryMs) {
+    if (auto* cancel = box_->findChild<QPushButton*>()) {
+      if (sinceSpoken_.isValid()) cancel->setAccessibleDescription(text);
+      sinceSpoken_.start();
+    }
+  }
   if (progress.fileSize <= 0) {
     box_->setRange(0, 0);  // the size is not known: the bar only shows that it goes on
     return;
@@ -71,6 +84,7 @@ bool TLoadProgressBox::Showing() const { return box_ && box_->isVisible(); }
 
 void TLoadProgressBox::End() {
   running_.invalidate();
+  sinceSpoken_.invalidate();
   stopped_ = false;
   arrow_.reset();
   delete box_.data();

@@ -19,6 +19,9 @@ namespace contaparole {
 // words read, with "Annulla" (Esc too) to stop the load.  While the box is up
 // the window takes no input but repaints and answers the window manager: each
 // report lets the event loop run.  The box's texts follow a few times a second.
+// "Annulla" has the focus; a screen reader hears the texts as the box opens,
+// and once a second after as the button's description, which readers speak
+// as it changes.
 //
 // What runs inside a report, then: paints, timers, the window manager's
 // messages and the box's own input.  The window's input is held back by the
@@ -49,6 +52,7 @@ class TLoadProgressBox {
   bool stopped_ = false;  // Stop() was asked during this load
   QElapsedTimer running_;      // since the load's first report
   QElapsedTimer sinceUpdate_;  // since the box's texts were last brought up to date
+  QElapsedTimer sinceSpoken_;  // since a screen reader was last told them
   QPointer<QProgressDialog> box_;
   QString shownName_;  // the file's name without its folder
   std::unique_ptr<TOverrideCursor> arrow_;  // over the box, instead of the busy cursor
