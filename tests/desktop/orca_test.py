@@ -240,13 +240,16 @@ def progress_box(s, fifo):
     stop = threading.Event()
 
     def feed():
-        with open(fifo, "w", encoding="utf-8") as pipe:
-            n = 0
-            while not stop.is_set():
-                pipe.write(f"parola{n}\n")
-                pipe.flush()
-                n += 1
-                time.sleep(0.01)
+        try:
+            with open(fifo, "w", encoding="utf-8") as pipe:
+                n = 0
+                while not stop.is_set():
+                    pipe.write(f"parola{n}\n")
+                    pipe.flush()
+                    n += 1
+                    time.sleep(0.01)
+        except BrokenPipeError:
+            pass  # the load was stopped: reported by the checks
 
     feeder = threading.Thread(target=feed, daemon=True)
     s.start_program(until=r"table with 0 rows")
