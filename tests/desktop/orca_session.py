@@ -12,7 +12,6 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import uuid
 
@@ -238,6 +237,3 @@ class Desktop:
         time.sleep(0.1)
         subprocess.run(["xdotool", "mouseup", "1"], check=True)
 
-
-def new_folder():
-    return tempfile.mkdtemp(prefix="contaparole-orca-")

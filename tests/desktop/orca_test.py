@@ -298,10 +298,7 @@ def inside(args):
         s = Session(program, folder)
         try:
             s.desktop.start()
-            only = os.environ.get("CONTAPAROLE_ORCA_CASE")
-            if only:
-                globals()[only](s, write_lines(os.path.join(folder, "parole.txt"), ["mare", "casa", "vento", "sole"]))
-            elif load_case:
+            if load_case:
                 fifo = os.path.join(folder, "parole.fifo")
                 os.mkfifo(fifo)
                 progress_box(s, fifo)
