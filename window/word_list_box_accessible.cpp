@@ -6,7 +6,7 @@
 // table, as Qt's own views of long lists do, and offers the table interface:
 // a reader then tells its size from that interface in one call, where for a
 // list it counts the items one by one (Orca 43 reads every child of a list,
-// two calls over the bus each, whenever the focus enters it: minutes for a
+// a few calls over the bus each, whenever the focus enters it: minutes for a
 // million rows).  Qt's AT-SPI bridge also reports the selected rows in one
 // call and tells readers that the box manages its descendants (they should
 // not read every child).  The rows stay list items, so a reader speaks them
