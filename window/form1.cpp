@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "close_request_filter.h"
 #include "command_runner.h"
 #include "error_box.h"
+#include "input_focus.h"
 #include "load_progress_box.h"
 #include "message_box.h"
 #include "open_dialog.h"
@@ -61,6 +63,28 @@ QStringList LocalFiles(const QMimeData* data) {
     files << url.toLocalFile();
   }
   return files;
+}
+
+// Puts a menu bar in the state a lone Alt puts it in: the bar has the
+// keyboard, its first menu highlighted, and hands the focus back to the
+// window's focused widget once it closes.  Qt keeps that state for Alt
+// alone, so F10 hands the bar's filter the Alt it watches the window for
+// (past the application's delivery, which would pass a key made up here to
+// the shortcuts, and to a screen reader as a key of the user's).  Opening a
+// menu straight away (setActiveAction) would leave the focus in the window,
+// and each move to the next menu would give it back to that widget, with
+// the window activated again, while the menus stay open: a screen reader
+// follows the focus there.
+void EnterMenuBar(QMenuBar* bar) {
+  QObject* filter = bar;
+  QWidget* window = bar->window();
+  // The modifiers as the window system reports them for Alt itself: none
+  // held as it goes down, Alt held as it comes up (the event reports them
+  // the other way round for the key that changes them).
+  QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+  filter->eventFilter(window, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  filter->eventFilter(window, &release);
 }
 
 }  // namespace
@@ -123,6 +147,7 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
   placeWindow();
   setAcceptDrops(true);
   connect(runner_, &TCommandRunner::Idle, this, &TForm1::closeWhenIdle);
+  connect(runner_, &TCommandRunner::Idle, this, [this] { FollowInputFocus(this); });
 }
 
 TForm1::~TForm1() = default;
@@ -142,10 +167,9 @@ void TForm1::buildMenu() {
   MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
   connect(MenuItem2, &QAction::triggered, this, [this] { requestCommand(&TWordCommands::MenuItem2Click); });
   connect(MenuItem4, &QAction::triggered, this, [this] { requestCommand(&TWordCommands::MenuItem4Click); });
-  // F10 opens the menu bar, as the desktop's keyboard menu navigation does.
+  // F10 enters the menu bar, as the desktop's keyboard menu navigation does.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-  connect(menuKey, &QShortcut::activated, this,
-          [this] { menuBar()->setActiveAction(MenuItem1->menuAction()); });
+  connect(menuKey, &QShortcut::activated, this, [bar] { EnterMenuBar(bar); });
 }
 
 QLabel* TForm1::addLabel(const char* name, int left, int top, const char* text) {

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <memory>
 
@@ -75,8 +76,12 @@ void TLoadProgressBox::show(const QString& fileName) {
   QObject::connect(box, &QProgressDialog::canceled, box, [this] { Stop(); });
   shownName_ = QFileInfo(fileName).fileName();
   box_ = box;
+  spoken_ = false;
   update(true);
   box->show();
+  // "Annulla" has the focus, where a screen reader starts; the box's text
+  // then goes with it (see update).
+  if (auto* cancel = box->findChild<QPushButton*>()) cancel->setFocus();
 }
 
 void TLoadProgressBox::update(bool texts) {
@@ -84,7 +89,12 @@ void TLoadProgressBox::update(bool texts) {
   const TLoadProgress progress = load_->Progress();
   if (texts) {
     sinceTexts_.start();
-    box_->setLabelText(QStringLiteral("%1\nParole lette: %2").arg(shownName_).arg(progress.words));
+    const QString text = QStringLiteral("%1\nParole lette: %2").arg(shownName_).arg(progress.words);
+    box_->setLabelText(text);
+    // A reader speaks the box's texts as it opens, and a change of the
+    // focused button's description as it comes: the text follows there.
+    if (auto* cancel = box_->findChild<QPushButton*>(); cancel && spoken_) cancel->setAccessibleDescription(text);
+    spoken_ = true;
   }
   if (progress.fileSize <= 0) {
     box_->setRange(0, 0);  // the size is not known: the bar only shows that it goes on

@@ -20,7 +20,9 @@ namespace contaparole {
 // file's name, the bytes read out of the file's size (a bar that only moves
 // to and fro when the size is not known) and the words read, with "Annulla"
 // (Esc too) to stop the load.  The box's bar follows a few times a second,
-// its texts once a second.
+// its texts once a second.  "Annulla" has the focus; a screen reader hears
+// the texts as the box opens, and after as the button's description, which
+// readers speak as it changes.
 //
 // A command requested meanwhile by any way the modality does not hold back
 // (an accessibility action) is refused by the command runner.
@@ -49,6 +51,7 @@ class TLoadProgressBox {
   QPointer<QProgressDialog> box_;
   QString shownName_;  // the file's name without its folder
   QElapsedTimer sinceTexts_;  // since the box's texts were last brought up to date
+  bool spoken_ = false;       // a reader has been told the texts once
 };
 
 }  // namespace contaparole

@@ -361,12 +361,29 @@ void TWordListBox::announceSelection(int previous) {
   QAccessibleEvent event(this, QAccessible::SelectionAdd);
   event.setChild(row);
   QAccessible::updateAccessibility(&event);
+  // A row the mouse selects gets the focus once the button is up.  A screen
+  // reader takes a press to the row under the pointer silently when that row
+  // has the focus already, and then hears nothing new from the focus event:
+  // with the box this quick, the click was never spoken.
+  if (leftPress_) {
+    focusAfterPress_ = true;
+    return;
+  }
+  if (hasFocus()) announceFocus();
+}
+
+int TWordListBox::FocusedRow() const { return focusAfterPress_ || !hasFocus() ? -1 : list_.ItemIndex(); }
+
+void TWordListBox::endPress() {
+  leftPress_ = false;
+  if (!focusAfterPress_) return;
+  focusAfterPress_ = false;
   if (hasFocus()) announceFocus();
 }
 
 void TWordListBox::announceFocus() {
   const int row = list_.ItemIndex();
-  if (!QAccessible::isActive() || row < 0) return;
+  if (!QAccessible::isActive() || row < 0 || focusAfterPress_) return;
   QAccessibleEvent event(this, QAccessible::Focus);
   event.setChild(row);
   QAccessible::updateAccessibility(&event);
@@ -445,7 +462,7 @@ void TWordListBox::timerEvent(QTimerEvent* event) {
   // A release that never reached the box (a menu took the pointer) ends it too.
   if (!leftPress_ || list_.Count() == 0 || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
     dragScroll_.stop();
-    leftPress_ = false;
+    endPress();
     return;
   }
   const int y = viewport()->mapFromGlobal(QCursor::pos()).y();
@@ -461,7 +478,7 @@ void TWordListBox::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (event->button() != Qt::LeftButton || !leftPress_) return;
   dragScroll_.stop();
-  leftPress_ = false;
+  endPress();
   const bool inside = viewport()->rect().contains(event->position().toPoint());
   if (inside && !pressClicked_) emit Clicked();
   pressClicked_ = false;
@@ -526,6 +543,7 @@ void TWordListBox::focusInEvent(QFocusEvent* event) {
 }
 
 void TWordListBox::focusOutEvent(QFocusEvent* event) {
+  focusAfterPress_ = false;
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
 }

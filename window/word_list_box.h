@@ -76,6 +76,10 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   // its item; while the box announces a change of rows, still the row before
   // the change.
   int AnnouncedSelection() const { return announcedSelection_; }
+  // The row that has the focus for assistive technology, or -1: the
+  // selected row while the box has the focus, but none while a left press
+  // that moved the selection is held (see announceSelection).
+  int FocusedRow() const;
 
  signals:
   void Clicked();
@@ -125,6 +129,8 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
                     int last = -1) noexcept;
   void announceSelection(int previous);
   void announceFocus();
+  // The left button is up (or its release went elsewhere).
+  void endPress();
 
   TWordList& list_;
   const std::shared_ptr<TFontWidths> fontWidths_;
@@ -141,6 +147,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   int rowsBeforeReset_ = 0;
   bool leftPress_ = false;     // a left press inside is waiting for its release
   bool pressClicked_ = false;  // that press already raised Clicked()
+  bool focusAfterPress_ = false;  // that press moved the selection: focus it at the release
   QBasicTimer dragScroll_;     // while a drag holds the pointer above or below
   QString typed_;              // the letters typed so far to find an item
   QElapsedTimer typedTimer_;

@@ -1,19 +1,28 @@
-// What assistive technology sees of a TWordListBox: a list, each row a list
-// item with its text and its selected and focused state.
+// What assistive technology sees of a TWordListBox: a table of one column,
+// each row a list item with its text and its selected and focused state.
 //
 // A list may hold millions of rows, so nothing here walks them: the count,
-// any row and the selected row are answered at once.  The list also offers
-// the table interface, through which Qt's AT-SPI bridge reports the selected
-// rows in one call and tells readers that the list manages its descendants
-// (they should not read every child).
+// any row and the selected row are answered at once.  The box says it is a
+// table, as Qt's own views of long lists do, and offers the table interface:
+// a reader then tells its size from that interface in one call, where for a
+// list it counts the items one by one (Orca 43 reads every child of a list,
+// a few calls over the bus each, whenever the focus enters it: minutes for a
+// million rows).  Qt's AT-SPI bridge also reports the selected rows in one
+// call and tells readers that the box manages its descendants (they should
+// not read every child).  The rows stay list items, so a reader speaks them
+// and their place ("3 of 12") as in any list.
 //
 // A row's interface is made when it is asked for and stays registered until
-// deleted, so the list keeps the most recent ones only (kKeptRows) and
+// deleted, so the box keeps the most recent ones only (kKeptRows) and
 // deletes the oldest, never the selected row's: a reader holds the focused,
 // selected row as long as it is so.  A kept row follows its item as the box
 // announces rows coming and going (modelChange: one event per change); a row
 // that goes is deleted, and a change the box could not announce makes every
 // kept row stale (ContentsGeneration), so no row ever answers for another.
+//
+// A row's name is its text, cut where a reader could still use it
+// (ReadableItemText): a word may be hundreds of megabytes long, past what a
+// message over the bus may carry.
 #include "word_list_box_accessible.h"
 
 #include <QAccessible>
@@ -24,6 +33,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "readable_text.h"
 #include "word_list_box.h"
 
 namespace contaparole {
@@ -55,7 +65,9 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
-    return QString::fromStdString(box_->List().Items(row_));
+    const TWordList& list = box_->List();
+    const TWordEntry entry = list.EntryAt(row_);
+    return ReadableItemText(list.PrefixOf(entry), list.WordOf(entry));
   }
   void setText(QAccessible::Text, const QString&) override {}
   // Where the row really lies, also out of sight (a click on its centre
@@ -76,7 +88,7 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
     s.selectable = true;
     s.focusable = true;
     s.selected = isSelected();
-    s.focused = s.selected && box_->hasFocus();
+    s.focused = box_->FocusedRow() == row_;
     if (!inSight()) {
       s.invisible = true;
       s.offscreen = true;
@@ -116,7 +128,7 @@ class TRowAccessible : public QAccessibleInterface, public QAccessibleTableCellI
 class TListBoxAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
   explicit TListBoxAccessible(TWordListBox* box)
-      : QAccessibleWidget(box, QAccessible::List), generation_(box->ContentsGeneration()) {}
+      : QAccessibleWidget(box, QAccessible::Table), generation_(box->ContentsGeneration()) {}
   ~TListBoxAccessible() override {
     // The box may be going already: its rows' ids are all that is left to do.
     for (const TKeptRow& kept : kept_) QAccessible::deleteAccessibleInterface(kept.id);
@@ -150,8 +162,8 @@ class TListBoxAccessible : public QAccessibleWidget, public QAccessibleTableInte
     return row < 0 ? nullptr : child(row);
   }
   QAccessibleInterface* focusChild() const override {
-    const int row = box()->List().ItemIndex();
-    return box()->hasFocus() && row >= 0 ? child(row) : nullptr;
+    const int row = box()->FocusedRow();
+    return row >= 0 ? child(row) : nullptr;
   }
 
   // A table of one column, one row per item.

@@ -58,6 +58,9 @@ BIG_WORDS = 400
 READ_ROWS = 300
 
 LISTS = ["Parole singole", "File originale", "Numero / Parola ripetuta"]
+# A list box is a table of one column whose rows are list items: a reader
+# tells its size from the table interface instead of counting every row.
+LIST_ROLE = Atspi.Role.TABLE
 BUTTONS = ["Cancella elemento", "Elimina doppioni", "Conta ripetizioni"]
 
 
@@ -83,8 +86,8 @@ def children(node):
 def descendants(node):
     for child in children(node):
         yield child
-        # List items have no children worth a round trip each.
-        if child.get_role() != Atspi.Role.LIST:
+        # The lists' rows have no children worth a round trip each.
+        if child.get_role() != LIST_ROLE:
             yield from descendants(child)
 
 
@@ -190,7 +193,7 @@ def label_texts(form):
 
 
 def items(form, list_name):
-    box = member(form, Atspi.Role.LIST, list_name)
+    box = member(form, LIST_ROLE, list_name)
     if box is None:
         raise Failure(f'no list named "{list_name}"')
     found = []
@@ -295,7 +298,7 @@ def thin_and_count(program):
 
 def check_selection(program):
     """The selected row is found in one call, without reading every row."""
-    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    box = member(program.form(), LIST_ROLE, "Parole singole")
     if not box.get_state_set().contains(Atspi.StateType.MANAGES_DESCENDANTS):
         raise Failure('"Parole singole" does not say that it manages its rows')
     if "Table" not in box.get_interfaces():
@@ -329,7 +332,7 @@ def alive(row, what):
 def check_held_row(program, path):
     """A reader holds the selected row: it stays valid and follows its item
     while other words come in and while it reads many other rows."""
-    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    box = member(program.form(), LIST_ROLE, "Parole singole")
     held = box.get_child_at_index(1)
     name, states = alive(held, 'the selected row of "Parole singole"')
     if name != "mare" or not states.contains(Atspi.StateType.SELECTED):
@@ -354,7 +357,7 @@ def check_held_row(program, path):
 def check_extents(program):
     """A row in sight lies where a click finds it; a row out of sight lies
     outside the list and does not show."""
-    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    box = member(program.form(), LIST_ROLE, "Parole singole")
     screen = Atspi.CoordType.SCREEN
     area = Atspi.Component.get_extents(box, screen)
     first = box.get_child_at_index(0)
@@ -414,13 +417,13 @@ def check_deleted_row_event(program):
     holds, focused, while it reads other rows; "Cancella elemento" then
     deletes it, and the event that says the selection went names that row
     (or a row already gone), never the row that moved up into its place."""
-    box = member(program.form(), Atspi.Role.LIST, "Parole singole")
+    box = member(program.form(), LIST_ROLE, "Parole singole")
     first = box.get_child_at_index(0)
     removed, after = first.get_name(), box.get_child_at_index(1).get_name()
     shown = Atspi.Component.get_extents(first, Atspi.CoordType.SCREEN)
     Atspi.generate_mouse_event(shown.x + shown.width // 2, shown.y + shown.height // 2, "b1c")
     wait_for("the click to select the first row", lambda: list(Atspi.Table.get_selected_rows(
-        member(program.form(), Atspi.Role.LIST, "Parole singole"))) == [0])
+        member(program.form(), LIST_ROLE, "Parole singole"))) == [0])
     for i in range(1, READ_ROWS + 1):
         box.get_child_at_index(i).get_name()
     name, states = alive(first, f'the clicked row after reading {READ_ROWS} rows')
@@ -446,7 +449,7 @@ def check_deleted_row_event(program):
 
 def items_from(program, list_name, count):
     """The first `count` items of a list."""
-    box = member(program.form(), Atspi.Role.LIST, list_name)
+    box = member(program.form(), LIST_ROLE, list_name)
     return [box.get_child_at_index(i).get_name() for i in range(count)]
 
 

@@ -124,6 +124,29 @@ class KeyboardTest : public QObject {
     QCOMPARE(form_->Label5->text(), QStringLiteral("Elemento selezionato n. : 2"));
   }
 
+  // Qt can end a command counting no window active while the X input focus
+  // is on the window (a box closed just before a long load); once the
+  // command is over the window follows the input focus, and its focused
+  // list has the focus again.  Where the input focus went to another
+  // window, the window stays as it is.
+  void aCommandEndsWithTheWindowFollowingTheInputFocus_data() {
+    QTest::addColumn<bool>("focusElsewhere");
+    QTest::newRow("input focus on the window") << false;
+    QTest::newRow("input focus on another window") << true;
+  }
+  void aCommandEndsWithTheWindowFollowingTheInputFocus() {
+    QFETCH(bool, focusElsewhere);
+    QWidget other;
+    if (focusElsewhere) QVERIFY(ShowActive(&other));
+    QApplication::setActiveWindow(nullptr);
+    QVERIFY(!form_->isActiveWindow());
+    form_->MenuItem4->trigger();  // "Cancella ListBox": a command without a box
+    QTRY_COMPARE(form_->Lab_N_Parole_Caricate->text(), QStringLiteral("Numero parole iniziali: 0"));
+    QCoreApplication::processEvents();
+    QCOMPARE(form_->isActiveWindow(), !focusElsewhere);
+    if (!focusElsewhere) QCOMPARE(FocusName(), QStringLiteral("List_Parole_Singole"));
+  }
+
  private:
   // Opens "File" > "Apri" with the given keys and Enter; the dialog takes the
   // typed path and Enter.

@@ -127,10 +127,21 @@ class FormTest : public QObject {
       QCOMPARE(item->text(), expected[m][1]);
       QVERIFY(item->shortcuts().isEmpty());
     }
-    // F10 opens the menu bar from the keyboard.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    // F10 enters the menu bar from the keyboard, as Alt does: "File"
+    // highlighted, the bar with the keyboard; Down opens it at "Apri", and
+    // Esc twice gives the focus back where it was.
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused, Qt::Key_F10);
+    QCOMPARE(bar->activeAction(), form_->MenuItem1->menuAction());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar));
+    QVERIFY(!form_->MenuItem1->isVisible());
+    QTest::keyClick(bar, Qt::Key_Down);
     QTRY_VERIFY(form_->MenuItem1->isVisible());
+    QCOMPARE(form_->MenuItem1->activeAction(), form_->MenuItem2);
     QTest::keyClick(form_->MenuItem1, Qt::Key_Escape);
+    QTRY_VERIFY(!form_->MenuItem1->isVisible());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), focused);
   }
 
   void firstFocusAndTabOrder() {

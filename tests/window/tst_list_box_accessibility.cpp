@@ -293,6 +293,63 @@ class ListBoxAccessibilityTest : public QObject {
     QVERIFY(row->state().invisible);
   }
 
+  void aRowsNameIsCutWhereAReaderCanUseIt_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("name");
+    const QString limit(2000, QLatin1Char('a'));
+    QTest::newRow("short") << "casa" << "casa";
+    QTest::newRow("just at the limit") << limit << limit;
+    QTest::newRow("one letter over") << limit + "b" << limit + "…(+1 lettere)";
+    // Letters, not bytes: "è" takes two.
+    QTest::newRow("accented, cut between letters")
+        << QString(1999, QLatin1Char('a')) + QString(3, QChar(0xE8))
+        << QString(1999, QLatin1Char('a')) + QChar(0xE8) + "…(+2 lettere)";
+    QTest::newRow("a million letters") << QString(1'000'000, QLatin1Char('z')) << QString(2000, QLatin1Char('z')) + "…(+998000 lettere)";
+  }
+  void aRowsNameIsCutWhereAReaderCanUseIt() {
+    QFETCH(QString, word);
+    QFETCH(QString, name);
+    list().Add(word.toStdString());
+    QCOMPARE(iface_->child(0)->text(QAccessible::Name), name);
+  }
+
+  void aCountEntrysNameKeepsItsNumber() {
+    TWordList& right = form_->ListBox_Conta_Parole_Ripetute->List();
+    right.Add("[ 003 ] " + std::string(5000, 'a'));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form_->ListBox_Conta_Parole_Ripetute);
+    QCOMPARE(box->child(0)->text(QAccessible::Name),
+             "[ 003 ] " + QString(2000, QLatin1Char('a')) + "…(+3000 lettere)");
+  }
+
+  // A row the mouse selects gets the reader's focus at the release: a reader
+  // that looks at the row under the pointer as the button goes down must not
+  // find it focused already, or it moves there silently.
+  void aClickedRowIsFocusedOnceTheButtonIsUp() {
+    fill(5);
+    list().SetItemIndex(0);
+    seen().clear();
+    const QPoint row2 = box_->RowRect(2).center();
+    QTest::mousePress(box_->viewport(), Qt::LeftButton, {}, row2);
+    QCOMPARE(list().ItemIndex(), 2);
+    QAccessibleInterface* clicked = iface_->child(2);
+    QVERIFY(clicked->state().selected);
+    QVERIFY(!clicked->state().focused);
+    QCOMPARE(iface_->focusChild(), nullptr);
+    QCOMPARE(seenOf(QAccessible::SelectionAdd).size(), std::size_t{1});
+    QVERIFY(seenOf(QAccessible::Focus).empty());
+    QTest::mouseRelease(box_->viewport(), Qt::LeftButton, {}, row2);
+    QVERIFY(clicked->state().focused);
+    QCOMPARE(iface_->focusChild(), clicked);
+    const std::vector<TSeenEvent> focus = seenOf(QAccessible::Focus);
+    QCOMPARE(focus.size(), std::size_t{1});
+    QCOMPARE(focus[0].name, QStringLiteral("parola0002"));
+    // The keys move the focus with the selection, as before.
+    seen().clear();
+    QTest::keyClick(box_, Qt::Key_Down);
+    QVERIFY(iface_->child(3)->state().focused);
+    QCOMPARE(seenOf(QAccessible::Focus).size(), std::size_t{1});
+  }
+
   void onlyItsOwnRowsAreItsChildren() {
     fill(3);
     QListWidget other;

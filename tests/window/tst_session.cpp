@@ -357,10 +357,12 @@ class TSessionDriver : public QObject {
     return !focus ? "nothing" : focus->objectName().isEmpty() ? focus->metaObject()->className()
                                                                : focus->objectName().toStdString();
   }
-  // F10, then Right to the menu, Down to the item, Enter.
+  // F10 to the menu bar, Right to the menu, Down opens it, Down to the item,
+  // Enter.
   bool KeyMenu(QMenu* menu, QAction* item) {
     Press(Qt::Key_F10);
     if (menu == form_.MenuItem3) Press(Qt::Key_Right);
+    Press(Qt::Key_Down);
     if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) return false;
     for (int i = 0; i < 4 && menu->activeAction() != item; ++i) Press(Qt::Key_Down);
     if (menu->activeAction() != item) return false;

@@ -522,7 +522,7 @@ class WordListBoxTest : public QObject {
     list().SetItemIndex(3);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box_);
     QVERIFY(iface);
-    QCOMPARE(iface->role(), QAccessible::List);
+    QCOMPARE(iface->role(), QAccessible::Table);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Parole singole"));
     QCOMPARE(iface->childCount(), 5);
     QStringList texts;
