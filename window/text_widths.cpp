@@ -81,7 +81,7 @@ std::int64_t TTextWidths::measure(std::string_view text) {
   return width;
 }
 
-void TTextWidths::followPool() {
+void TTextWidths::FollowPool() {
   // After the pool was cleared its ids name other texts.
   if (pool_.Generation() == poolGeneration_) return;
   std::vector<std::uint32_t>().swap(wordWidths_);
@@ -114,7 +114,7 @@ std::int64_t TTextWidths::measureWord(TTextId id) {
 }
 
 std::int64_t TTextWidths::wordWidth(TTextId id) {
-  followPool();
+  FollowPool();
   if (id >= wordWidths_.size()) {
     // Every text that came since, in the pool's order.
     const std::size_t from = wordWidths_.size();

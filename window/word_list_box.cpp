@@ -262,7 +262,12 @@ void TWordListBox::BeforeReset() noexcept { rowsBeforeReset_ = list_.Count(); }
 
 void TWordListBox::AfterReset(TResetKind kind, TEntryRun added) noexcept {
   guarded([&] {
-    if (kind == TResetKind::Cleared) widestText_ = 0;
+    if (kind == TResetKind::Cleared) {
+      widestText_ = 0;
+      // The pool is cleared after the lists, in the same command: the
+      // widths it kept are dropped once the command is over.
+      followPool_.start(0, this);
+    }
     for (std::size_t i = 0; i < added.size(); ++i) widestText_ = std::max(widestText_, widths_->Width(added[i]));
     contentsChanged();
   });
@@ -426,6 +431,11 @@ void TWordListBox::timerEvent(QTimerEvent* event) {
       // Still out of memory: the box stays stale and its next paint asks
       // again, without spinning here.
     }
+    return;
+  }
+  if (event->timerId() == followPool_.timerId()) {
+    followPool_.stop();
+    widths_->FollowPool();
     return;
   }
   if (event->timerId() != dragScroll_.timerId()) {

@@ -133,6 +133,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   std::uint64_t contentsGeneration_ = 0;
   bool stale_ = false;         // a notification failed: catch up soon
   QBasicTimer catchUp_;
+  QBasicTimer followPool_;  // a clear may free the pool: its widths go too
   bool ensurePending_ = false;  // bring the selection into sight once shown
   bool pointing_ = false;       // the mouse selects: the rows stay where the pointer is
   int announcedSelection_ = -1;
