@@ -226,10 +226,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     return;
   }
-  // Nothing is saved, so nothing is asked: the load stops and the window
-  // closes as soon as the command is over.
+  // Nothing is saved, so nothing is asked: the load stops, nothing queued
+  // after it runs, and the window closes as soon as the command is over.
   event->ignore();
   closing_ = true;
+  runner_->Abandon();
   loadProgress_->Stop();
 }
 
