@@ -1,7 +1,9 @@
 #include "form1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QFile>
 #include <QGuiApplication>
@@ -51,6 +53,14 @@ int RightLimit(TLabel label) {
   return kWindowSize.width();
 }
 
+// The program's icon in every size it is drawn in.
+QIcon ProgramIcon() {
+  QIcon icon;
+  const QDir sizes(QStringLiteral(":/contaparole/icons"));
+  for (const QFileInfo& png : sizes.entryInfoList(QDir::Files)) icon.addFile(png.filePath());
+  return icon;
+}
+
 // The local files a drag carries, or nothing when it carries anything else
 // (a web address, text, a mix of local and remote).
 QStringList LocalFiles(const QMimeData* data) {
@@ -77,7 +87,7 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
           this, [this] { return loadProgress_->Showing(); }, [this] { close(); })) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
-  setWindowIcon(QIcon(QStringLiteral(":/contaparole/contaparole.png")));
+  setWindowIcon(ProgramIcon());
   setCentralWidget(client_);
   buildMenu();
 
