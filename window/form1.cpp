@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -14,11 +13,11 @@
 #include <QRegion>
 #include <QScreen>
 #include <QShortcut>
-#include <QUrl>
 
 #include "caption_fit.h"
 #include "close_request_filter.h"
 #include "command_runner.h"
+#include "dropped_files.h"
 #include "error_box.h"
 #include "load_progress_box.h"
 #include "message_box.h"
@@ -59,18 +58,6 @@ QIcon ProgramIcon() {
   const QDir sizes(QStringLiteral(":/contaparole/icons"));
   for (const QFileInfo& png : sizes.entryInfoList(QDir::Files)) icon.addFile(png.filePath());
   return icon;
-}
-
-// The local files a drag carries, or nothing when it carries anything else
-// (a web address, text, a mix of local and remote).
-QStringList LocalFiles(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  QStringList files;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) return {};
-    files << url.toLocalFile();
-  }
-  return files;
 }
 
 }  // namespace
@@ -217,15 +204,17 @@ void TForm1::OpenFiles(const QStringList& paths) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  // Looked at once a drag, not at every move.
+  dragAccepted_ = !DroppableFiles(event->mimeData()).isEmpty();
+  if (dragAccepted_) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (dragAccepted_) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QStringList files = LocalFiles(event->mimeData());
+  const QStringList files = DroppableFiles(event->mimeData());
   if (files.isEmpty()) return;
   event->acceptProposedAction();
   OpenFiles(files);

@@ -71,8 +71,8 @@ class TForm1 : public QMainWindow, private TFormServices {
   // closes once the command has ended.  (While a message box, the error box
   // or the file dialog is up, the window is blocked and Qt ignores a close.)
   void closeEvent(QCloseEvent* event) override;
-  // Local files dropped on the window are opened; anything else is refused
-  // by the drop cursor.
+  // Files dropped on the window are opened; anything else (see
+  // DroppableFiles) is refused by the drop cursor.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -108,6 +108,7 @@ class TForm1 : public QMainWindow, private TFormServices {
   std::unique_ptr<TLoadProgressBox> loadProgress_;
   std::unique_ptr<TCloseRequestFilter> closeRequests_;
   bool closing_ = false;  // asked to close while a command ran
+  bool dragAccepted_ = false;  // the drag over the window carries files to open
 };
 
 }  // namespace contaparole
