@@ -19,6 +19,8 @@
 #include "command_runner.h"
 #include "dropped_files.h"
 #include "error_box.h"
+#include "list_export.h"
+#include "list_menu.h"
 #include "load_progress_box.h"
 #include "message_box.h"
 #include "open_dialog.h"
@@ -70,8 +72,9 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
       client_(new QWidget(this)),
       runner_(new TCommandRunner(this)),
       loadProgress_(std::make_unique<TLoadProgressBox>(this, scaling_.Scale(kProgressBoxMinimumWidth))),
+      listExport_(std::make_unique<TListExport>(this, scaling_.Scale(kProgressBoxMinimumWidth))),
       closeRequests_(std::make_unique<TCloseRequestFilter>(
-          this, [this] { return loadProgress_->Showing(); }, [this] { close(); })) {
+          this, [this] { return loadProgress_->Showing() || listExport_->Showing(); }, [this] { close(); })) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   setWindowIcon(ProgramIcon());
@@ -172,6 +175,13 @@ TWordListBox* TForm1::addListBox(TWordList& list, const char* name, QRect geomet
   box->setAccessibleName(QString::fromUtf8(accessibleName));
   box->setGeometry(scaling_.Scale(geometry));
   connect(box, &TWordListBox::Clicked, this, [this, command] { requestCommand(command); });
+  const auto exportCommand = [this, box](void (TListExport::*run)(const TWordListBox&)) {
+    return [this, box, run] { runner_->Request([this, box, run] { (listExport_.get()->*run)(*box); }); };
+  };
+  TListMenu* menu = box->ContextMenu();
+  connect(menu->Copia, &QAction::triggered, this, exportCommand(&TListExport::CopyItem));
+  connect(menu->CopiaElenco, &QAction::triggered, this, exportCommand(&TListExport::CopyList));
+  connect(menu->SalvaElenco, &QAction::triggered, this, exportCommand(&TListExport::SaveList));
   return box;
 }
 
@@ -231,6 +241,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   closing_ = true;
   runner_->Abandon();
   loadProgress_->Stop();
+  listExport_->Stop();
 }
 
 void TForm1::closeWhenIdle() {

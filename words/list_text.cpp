@@ -1,17 +1,10 @@
 #include "list_text.h"
 
+#include <algorithm>
+
 #include "whole_file.h"
 
 namespace contaparole {
-
-std::uint64_t ListTextSize(const TWordList& list) {
-  std::uint64_t size = 0;
-  list.ForEachEntry([&](const TWordEntry& entry) {
-    const std::uint64_t item = list.PrefixOf(entry).size() + list.WordOf(entry).size() + 1;
-    size += item * entry.copies;
-  });
-  return size;
-}
 
 bool WriteListText(const TWordList& list,
                    const std::function<bool(std::string_view piece, std::int64_t items)>& take) {
@@ -24,11 +17,22 @@ bool WriteListText(const TWordList& list,
     piece.clear();
     return goOn;
   };
+  // A list's texts lie in the pool in the order they came, not the list's:
+  // where most are distinct, each is a miss of the cache.  So each text is
+  // looked up kAhead entries before it is written, and its bytes fetched
+  // then, while the texts before it are written.
+  constexpr std::size_t kAhead = 32;
+  std::string_view ahead[kAhead];
   for (const TEntryRun& run : list.EntryRuns()) {
+    for (std::size_t i = 0; i < std::min(kAhead, run.size()); ++i) ahead[i] = list.WordOf(run[i]);
     for (std::size_t i = 0; i < run.size(); ++i) {
       const TWordEntry entry = run[i];
       const std::string prefix = list.PrefixOf(entry);
-      const std::string_view word = list.WordOf(entry);
+      const std::string_view word = ahead[i % kAhead];
+      if (i + kAhead < run.size()) {
+        ahead[i % kAhead] = list.WordOf(run[i + kAhead]);
+        __builtin_prefetch(ahead[i % kAhead].data());
+      }
       for (std::uint32_t copy = 0; copy < entry.copies; ++copy) {
         if (word.size() < kListTextPiece) {
           piece += prefix;

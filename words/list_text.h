@@ -16,9 +16,6 @@ namespace contaparole {
 // this way, load back as the same words; an item that holds a '?' of a
 // repaired byte is the exception, since '?' is no letter.
 
-// The text's length in bytes.  O(distinct texts).
-std::uint64_t ListTextSize(const TWordList& list);
-
 // About how many bytes WriteListText hands over at a time.
 inline constexpr std::size_t kListTextPiece = std::size_t{1} << 20;
 

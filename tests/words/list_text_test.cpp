@@ -28,7 +28,6 @@ std::string TextOf(const TWordList& list) {
     text += piece;
     return true;
   }));
-  EXPECT_EQ(ListTextSize(list), text.size());
   return text;
 }
 
