@@ -30,7 +30,6 @@ TBackgroundWork::~TBackgroundWork() { delete box_.data(); }
 bool TBackgroundWork::Run(const QString& what, const QString& unitsText, std::int64_t total,
                           const std::function<bool(TWorkProgress&)>& work) {
   TWorkProgress progress;
-  progress_ = &progress;
   bool result = false;
   std::exception_ptr error;
   std::mutex mutex;
@@ -46,11 +45,21 @@ bool TBackgroundWork::Run(const QString& what, const QString& unitsText, std::in
     finished = true;
     ended.notify_all();
   });
-  {
-    std::unique_lock lock(mutex);
-    ended.wait_for(lock, kShowAfter, [&] { return finished.load(); });
+  progress_ = &progress;
+  try {
+    {
+      std::unique_lock lock(mutex);
+      ended.wait_for(lock, kShowAfter, [&] { return finished.load(); });
+    }
+    if (!finished) waitInBox(finished, what, unitsText, total);
+  } catch (...) {
+    // The box could not be shown (out of memory): the work stops, and is
+    // waited for, since it uses what this frame holds.
+    Stop();
+    worker.join();
+    progress_ = nullptr;
+    throw;
   }
-  if (!finished) waitInBox(finished, what, unitsText, total);
   worker.join();
   progress_ = nullptr;
   if (error) std::rethrow_exception(error);
