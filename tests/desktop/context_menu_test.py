@@ -17,7 +17,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 import gi
 
@@ -25,18 +24,11 @@ gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
-from accessibility_test import (Atspi, Failure, Program, children, expect_state,  # noqa: E402
-                                print_tree, start_accessibility_bus, wait_for)
+from accessibility_test import Atspi, Failure, children, expect_state, wait_for  # noqa: E402
+from under_openbox import run_under_openbox  # noqa: E402
 
 WORD_FILE = "casa\nmare\ncasa\nperché\n".encode()
 ITEMS = ["Copia", "Copia elenco", "Salva elenco…"]
-
-
-class StartedProgram(Program):
-    def __init__(self, command):  # pylint: disable=super-init-not-called
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.process = subprocess.Popen(command, env=env)
-        self.app = None
 
 
 def key(*keys):
@@ -93,55 +85,36 @@ def clipboard_text():
     return Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text()
 
 
+def check_menu_and_clipboard(program):
+    expect_state(program, "the words in the lists", labels=["Numero parole iniziali:4"])
+    window = subprocess.run(["xdotool", "search", "--sync", "--name", "^Form1$"],
+                            check=True, capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+    time.sleep(0.5)  # the focus settles on the left list
+
+    focus = Focus()
+    # Nothing selected: "Copia" is disabled and the focus goes past it.
+    check_menu(focus.after(["Menu"], "a menu item"), "Copia elenco", copia_enabled=False)
+    key("Escape")
+    key("Down")  # selects "casa"
+    check_menu(focus.after(["shift+F10"], "a menu item"), "Copia", copia_enabled=True)
+    key("Down", "Return")  # "Copia elenco"
+    text = wait_for("the words on the clipboard",
+                    lambda: clipboard_text() if clipboard_text() != "casa" else None)
+    if text != "casa\ncasa\nmare\nperché\n":
+        raise Failure(f"the clipboard holds {text!r}")
+    print('"Copia elenco" chosen with the keys: another program reads every word, one a line')
+
+
 def main():
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} PROGRAM", file=sys.stderr)
         return 2
-    openbox = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("openbox", lambda: b"window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout)
-    start_accessibility_bus()
-    program = None
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "parole.txt")
         with open(path, "wb") as file:
             file.write(WORD_FILE)
-        try:
-            program = StartedProgram([sys.argv[1], path])
-            program.connect()
-            expect_state(program, "the words in the lists", labels=["Numero parole iniziali:4"])
-            window = subprocess.run(["xdotool", "search", "--sync", "--name", "^Form1$"],
-                                    check=True, capture_output=True, text=True).stdout.split()[0]
-            subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
-            time.sleep(0.5)  # the focus settles on the left list
-
-            focus = Focus()
-            # Nothing selected: "Copia" is disabled and the focus goes past it.
-            check_menu(focus.after(["Menu"], "a menu item"), "Copia elenco", copia_enabled=False)
-            key("Escape")
-            key("Down")  # selects "casa"
-            check_menu(focus.after(["shift+F10"], "a menu item"), "Copia", copia_enabled=True)
-            key("Down", "Return")  # "Copia elenco"
-            text = wait_for("the words on the clipboard",
-                            lambda: clipboard_text() if clipboard_text() != "casa" else None)
-            if text != "casa\ncasa\nmare\nperché\n":
-                raise Failure(f"the clipboard holds {text!r}")
-            print('"Copia elenco" chosen with the keys: another program reads every word, one a line')
-        except Exception as failure:  # noqa: BLE001 - any fault shows the tree
-            if not isinstance(failure, Failure):
-                traceback.print_exc()
-            print(f"FAIL: {failure}", file=sys.stderr)
-            if program is not None and program.app is not None:
-                print("The accessible tree:", file=sys.stderr)
-                print_tree(program.fresh(), out=sys.stderr)
-            return 1
-        finally:
-            if program is not None:
-                program.stop()
-            openbox.terminate()
-            openbox.wait()
-    print("context menu: every check passed")
-    return 0
+        return run_under_openbox("context menu", [sys.argv[1], path], check_menu_and_clipboard)
 
 
 if __name__ == "__main__":

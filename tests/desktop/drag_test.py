@@ -15,10 +15,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import traceback
 
-from accessibility_test import (Failure, Program, expect_state, print_tree,  # noqa: E402
-                                start_accessibility_bus, wait_for)
+from accessibility_test import Failure, expect_state
+from under_openbox import run_under_openbox
 
 # The drag source: a GTK button that offers the URIs it is given and prints
 # how the drag ended.
@@ -40,13 +39,6 @@ button.connect("drag-end", lambda w, context: (print("ended", flush=True), Gtk.m
 window.show_all()
 Gtk.main()
 '''
-
-
-class StartedProgram(Program):
-    def __init__(self, command):  # pylint: disable=super-init-not-called
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.process = subprocess.Popen(command, env=env)
-        self.app = None
 
 
 def xdotool(*args):
@@ -75,50 +67,31 @@ def drag(uri, target):
     return output.split("\n")[0]
 
 
+def check_drops(program, folder, words):
+    target = xdotool("search", "--sync", "--onlyvisible", "--name", "^Form1$").split()[0]
+    ended = drag("file://" + folder, target)
+    if ended != "failed: no-target":
+        raise Failure(f"a dragged folder ended {ended!r}, not refused by the drop cursor")
+    expect_state(program, "nothing loaded", labels=["Numero parole iniziali: 0"],
+                 lists={"File originale": []})
+    print("a folder: refused by the drop cursor, nothing loaded")
+    ended = drag("file://localhost" + words, target)
+    if ended != "ended":
+        raise Failure(f"a dragged file://localhost/ file ended {ended!r}")
+    expect_state(program, "the dropped file's words", labels=["Numero parole iniziali:2"],
+                 lists={"File originale": ["lupo", "orso"]})
+    print("file://localhost/...: dropped and loaded")
+
+
 def main():
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} PROGRAM", file=sys.stderr)
         return 2
-    openbox = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("openbox", lambda: b"window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout)
-    start_accessibility_bus()
-    program = None
     with tempfile.TemporaryDirectory() as folder:
         words = os.path.join(folder, "parole.txt")
         with open(words, "wb") as file:
             file.write(b"lupo\norso\n")
-        try:
-            program = StartedProgram([sys.argv[1]])
-            program.connect()
-            target = xdotool("search", "--sync", "--onlyvisible", "--name", "^Form1$").split()[0]
-            ended = drag("file://" + folder, target)
-            if ended != "failed: no-target":
-                raise Failure(f"a dragged folder ended {ended!r}, not refused by the drop cursor")
-            expect_state(program, "nothing loaded", labels=["Numero parole iniziali: 0"],
-                         lists={"File originale": []})
-            print("a folder: refused by the drop cursor, nothing loaded")
-            ended = drag("file://localhost" + words, target)
-            if ended != "ended":
-                raise Failure(f"a dragged file://localhost/ file ended {ended!r}")
-            expect_state(program, "the dropped file's words", labels=["Numero parole iniziali:2"],
-                         lists={"File originale": ["lupo", "orso"]})
-            print("file://localhost/...: dropped and loaded")
-        except Exception as failure:  # noqa: BLE001 - any fault shows the tree
-            if not isinstance(failure, Failure):
-                traceback.print_exc()
-            print(f"FAIL: {failure}", file=sys.stderr)
-            if program is not None and program.app is not None:
-                print("The accessible tree:", file=sys.stderr)
-                print_tree(program.fresh(), out=sys.stderr)
-            return 1
-        finally:
-            if program is not None:
-                program.stop()
-            openbox.terminate()
-            openbox.wait()
-    print("drag: every check passed")
-    return 0
+        return run_under_openbox("drag", [sys.argv[1]], lambda program: check_drops(program, folder, words))
 
 
 if __name__ == "__main__":
