@@ -10,7 +10,8 @@ namespace contaparole {
 // Read before the window system is touched, so that --help and --version
 // work without a display.  Returns the files to open, or the exit code when
 // the program is to end at once: 0 after --help or --version (printed on
-// stdout), 2 after an unknown option (the usage on stderr).
+// stdout), 1 when that could not be written (told on stderr), 2 after an
+// unknown option (the usage on stderr).  Qt's own options are passed over.
 struct TCommandLine {
   QStringList files;
   std::optional<int> exitNow;

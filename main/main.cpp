@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include "application.h"
@@ -14,6 +15,9 @@ int main(int argc, char* argv[]) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   contaparole::PreferX11InWaylandSession();
   contaparole::TApplication application(argc, argv);
+  // The desktop finds the window's entry by it (Wayland's app id, X11's
+  // _GTK_APPLICATION_ID).
+  QGuiApplication::setDesktopFileName(QStringLiteral(CONTAPAROLE_APP_ID));
   contaparole::TWordLists lists;  // made first: the window shows them until it goes
   contaparole::TForm1 form(lists);
   form.show();

@@ -27,7 +27,7 @@ class TRunningScope {
 TCommandRunner::TCommandRunner(QObject* parent) : QObject(parent) {}
 
 bool TCommandRunner::Request(std::function<void()> command) {
-  if (running_) return false;
+  if (running_ || abandoned_) return false;
   pending_.push_back(std::move(command));
   // One run is queued for all the requests of a turn.
   if (pending_.size() == 1) QMetaObject::invokeMethod(this, &TCommandRunner::runPending, Qt::QueuedConnection);
@@ -46,7 +46,7 @@ void TCommandRunner::runPending() {
       } catch (const std::exception& error) {
         // Abandoned where it failed; nothing is rolled back.  The box belongs
         // to the command: nothing else starts while it is up.
-        ShowErrorBox(error);
+        if (!abandoned_) ShowErrorBox(error);
       }
     }
   } catch (...) {
@@ -56,6 +56,11 @@ void TCommandRunner::runPending() {
     throw;
   }
   emit Idle();
+}
+
+void TCommandRunner::Abandon() {
+  abandoned_ = true;
+  pending_.clear();
 }
 
 }  // namespace contaparole

@@ -30,6 +30,10 @@ class TCommandRunner : public QObject {
   bool Request(std::function<void()> command);
   // A command runs now (its event loops, if any, are on the stack).
   bool Running() const { return running_; }
+  // The window is going: the requests still queued are dropped, every
+  // request from now on is refused, and an error of the command that runs
+  // is not shown.  Idle follows once that command has ended.
+  void Abandon();
 
  signals:
   // The last command requested has ended (after its error box, if any).
@@ -40,6 +44,7 @@ class TCommandRunner : public QObject {
 
   std::deque<std::function<void()>> pending_;
   bool running_ = false;
+  bool abandoned_ = false;
 };
 
 }  // namespace contaparole

@@ -1,8 +1,9 @@
 #include "form1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
-#include <QMimeData>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,13 +14,15 @@
 #include <QRegion>
 #include <QScreen>
 #include <QShortcut>
-#include <QUrl>
 
 #include "caption_fit.h"
 #include "close_request_filter.h"
 #include "command_runner.h"
+#include "dropped_files.h"
 #include "error_box.h"
 #include "input_focus.h"
+#include "list_export.h"
+#include "list_menu.h"
 #include "load_progress_box.h"
 #include "message_box.h"
 #include "open_dialog.h"
@@ -53,16 +56,12 @@ int RightLimit(TLabel label) {
   return kWindowSize.width();
 }
 
-// The local files a drag carries, or nothing when it carries anything else
-// (a web address, text, a mix of local and remote).
-QStringList LocalFiles(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  QStringList files;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) return {};
-    files << url.toLocalFile();
-  }
-  return files;
+// The program's icon in every size it is drawn in.
+QIcon ProgramIcon() {
+  QIcon icon;
+  const QDir sizes(QStringLiteral(":/contaparole/icons"));
+  for (const QFileInfo& png : sizes.entryInfoList(QDir::Files)) icon.addFile(png.filePath());
+  return icon;
 }
 
 // Puts a menu bar in the state a lone Alt puts it in: the bar has the
@@ -97,11 +96,12 @@ TForm1::TForm1(TWordLists& lists, QWidget* parent)
       client_(new QWidget(this)),
       runner_(new TCommandRunner(this)),
       loadProgress_(std::make_unique<TLoadProgressBox>(this, scaling_.Scale(kProgressBoxMinimumWidth))),
+      listExport_(std::make_unique<TListExport>(this, scaling_.Scale(kProgressBoxMinimumWidth))),
       closeRequests_(std::make_unique<TCloseRequestFilter>(
-          this, [this] { return loadProgress_->Showing(); }, [this] { close(); })) {
+          this, [this] { return loadProgress_->Showing() || listExport_->Showing(); }, [this] { close(); })) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
-  setWindowIcon(QIcon(QStringLiteral(":/contaparole/contaparole.png")));
+  setWindowIcon(ProgramIcon());
   setCentralWidget(client_);
   buildMenu();
 
@@ -199,6 +199,13 @@ TWordListBox* TForm1::addListBox(TWordList& list, const char* name, QRect geomet
   box->setAccessibleName(QString::fromUtf8(accessibleName));
   box->setGeometry(scaling_.Scale(geometry));
   connect(box, &TWordListBox::Clicked, this, [this, command] { requestCommand(command); });
+  const auto exportCommand = [this, box](void (TListExport::*run)(const TWordListBox&)) {
+    return [this, box, run] { runner_->Request([this, box, run] { (listExport_.get()->*run)(*box); }); };
+  };
+  TListMenu* menu = box->ContextMenu();
+  connect(menu->Copia, &QAction::triggered, this, exportCommand(&TListExport::CopyItem));
+  connect(menu->CopiaElenco, &QAction::triggered, this, exportCommand(&TListExport::CopyList));
+  connect(menu->SalvaElenco, &QAction::triggered, this, exportCommand(&TListExport::SaveList));
   return box;
 }
 
@@ -231,15 +238,17 @@ void TForm1::OpenFiles(const QStringList& paths) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  // Looked at once a drag, not at every move.
+  dragAccepted_ = !DroppableFiles(event->mimeData()).isEmpty();
+  if (dragAccepted_) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (dragAccepted_) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QStringList files = LocalFiles(event->mimeData());
+  const QStringList files = DroppableFiles(event->mimeData());
   if (files.isEmpty()) return;
   event->acceptProposedAction();
   OpenFiles(files);
@@ -250,11 +259,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     return;
   }
-  // Nothing is saved, so nothing is asked: the load stops and the window
-  // closes as soon as the command is over.
+  // Nothing is saved, so nothing is asked: the load stops, nothing queued
+  // after it runs, and the window closes as soon as the command is over.
   event->ignore();
   closing_ = true;
+  runner_->Abandon();
   loadProgress_->Stop();
+  listExport_->Stop();
 }
 
 void TForm1::closeWhenIdle() {

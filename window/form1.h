@@ -17,6 +17,7 @@ namespace contaparole {
 
 class TCloseRequestFilter;
 class TCommandRunner;
+class TListExport;
 class TLoadProgressBox;
 class TOpenDialog;
 class TFontWidths;
@@ -57,7 +58,8 @@ class TForm1 : public QMainWindow, private TFormServices {
   QLabel* Label4;
   QLabel* Label5;
   // The list boxes; their objectNames are those of the TWordLists they show.
-  // A user's click in one runs its position readout.
+  // A user's click in one runs its position readout; their context menus
+  // copy and save their items (TListExport), as commands too.
   TWordListBox* ListBox_Parole_Singole;
   TWordListBox* ListBox_Parole_Ripetute;
   TWordListBox* ListBox_Conta_Parole_Ripetute;
@@ -67,12 +69,13 @@ class TForm1 : public QMainWindow, private TFormServices {
   TOpenDialog* OpenDialog1;
 
  protected:
-  // A close while a load's progress box is up stops the load; the window
-  // closes once the command has ended.  (While a message box, the error box
+  // A close while a progress box is up (a load, a list copied or saved)
+  // stops what runs, drops what is queued, and the window closes once the
+  // command has ended.  (While a message box, the error box
   // or the file dialog is up, the window is blocked and Qt ignores a close.)
   void closeEvent(QCloseEvent* event) override;
-  // Local files dropped on the window are opened; anything else is refused
-  // by the drop cursor.
+  // Files dropped on the window are opened; anything else (see
+  // DroppableFiles) is refused by the drop cursor.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -105,8 +108,10 @@ class TForm1 : public QMainWindow, private TFormServices {
   QWidget* client_;
   TCommandRunner* runner_;
   std::unique_ptr<TLoadProgressBox> loadProgress_;
+  std::unique_ptr<TListExport> listExport_;
   std::unique_ptr<TCloseRequestFilter> closeRequests_;
   bool closing_ = false;  // asked to close while a command ran
+  bool dragAccepted_ = false;  // the drag over the window carries files to open
 };
 
 }  // namespace contaparole

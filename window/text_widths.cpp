@@ -77,7 +77,7 @@ std::int64_t TTextWidths::measure(std::string_view text) {
   return width;
 }
 
-void TTextWidths::followPool() {
+void TTextWidths::FollowPool() {
   // After the pool was cleared its ids name other texts.
   if (pool_.Generation() == poolGeneration_) return;
   longTexts_.clear();
@@ -108,7 +108,7 @@ std::int64_t TTextWidths::measureLong(TTextId id) {
 }
 
 std::int64_t TTextWidths::wordWidth(TTextId id) {
-  followPool();
+  FollowPool();
   const std::string_view text = pool_.View(id);
   if (text.size() <= kCheckpointBytes) return measure(text);
   if (const auto found = longTexts_.find(id); found != longTexts_.end()) return found->second.width;

@@ -63,6 +63,10 @@ class TTextWidths {
   };
   TSlice Slice(const TWordList& list, const TWordEntry& entry, std::int64_t left, std::int64_t right);
 
+  // Drops the widths of texts the pool no longer holds (after its Clear or
+  // Truncate).  Width and Slice do so too, but only when next asked.
+  void FollowPool();
+
  private:
   static constexpr std::size_t kCheckpointBytes = 4096;
   struct TCheckpoints {
@@ -76,7 +80,6 @@ class TTextWidths {
   std::int64_t prefixWidth(std::uint32_t number);
   std::int64_t wordWidth(TTextId id);
   std::int64_t measureLong(TTextId id);
-  void followPool();
 
   const TTextPool& pool_;
   const QFont font_;

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "list_menu.h"
 #include "widest_preview.h"
 #include "word_list_box_accessible.h"
 
@@ -26,6 +28,7 @@ constexpr int kDragScrollMs = 50;
 TWordListBox::TWordListBox(TWordList& list, std::shared_ptr<TFontWidths> widths, QWidget* parent)
     : QAbstractScrollArea(parent),
       list_(list),
+      menu_(new TListMenu(this)),
       fontWidths_(std::move(widths)),
       widths_(fontWidths_->For(font())),
       preview_(std::make_shared<TWidestPreview>(widths_->Font())) {
@@ -268,7 +271,12 @@ void TWordListBox::BeforeReset() noexcept { rowsBeforeReset_ = list_.Count(); }
 
 void TWordListBox::AfterReset(TResetKind kind, TEntryRun added, std::int64_t preview) noexcept {
   guarded([&] {
-    if (kind == TResetKind::Cleared) widestText_ = 0;
+    if (kind == TResetKind::Cleared) {
+      widestText_ = 0;
+      // The pool is cleared after the lists, in the same command: the
+      // widths it kept are dropped once the command is over.
+      followPool_.start(0, this);
+    }
     // Measured where the add was prepared, when it could be.
     if (preview != kNoPreview)
       widestText_ = std::max(widestText_, preview);
@@ -398,6 +406,23 @@ void TWordListBox::selectForUser(int row) {
   emit Clicked();
 }
 
+void TWordListBox::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  openMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
+}
+
+void TWordListBox::openMenu(const QPoint& globalPos, bool fromKeyboard) {
+  QPoint at = globalPos;
+  if (fromKeyboard) {
+    // At the selected row where it is in sight, else at the box's corner.
+    const QRect row = RowRect(list_.ItemIndex());
+    const bool inSight = list_.ItemIndex() >= 0 && viewport()->rect().intersects(row);
+    at = viewport()->mapToGlobal(inSight ? QPoint(std::max(0, row.left()), row.bottom() + 1) : QPoint(0, 0));
+  }
+  menu_->setAccessibleName(accessibleName());
+  menu_->Open(at, list_.ItemIndex() >= 0, fromKeyboard);
+}
+
 bool TWordListBox::startLeftPress(QMouseEvent* event) {
   event->accept();
   // Only the left button selects, as in a list box of the desktop.
@@ -455,6 +480,11 @@ void TWordListBox::timerEvent(QTimerEvent* event) {
     }
     return;
   }
+  if (event->timerId() == followPool_.timerId()) {
+    followPool_.stop();
+    widths_->FollowPool();
+    return;
+  }
   if (event->timerId() != dragScroll_.timerId()) {
     QAbstractScrollArea::timerEvent(event);
     return;
@@ -505,6 +535,13 @@ void TWordListBox::keyPressEvent(QKeyEvent* event) {
       QAbstractScrollArea::keyPressEvent(event);
       return;
     default: {
+      if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The desktop's other key for a context menu; Qt turns only the
+        // Menu key into a context menu event.
+        event->accept();
+        openMenu({}, true);
+        return;
+      }
       if (event->matches(QKeySequence::Copy)) {
         // As a list box does: the selected item's text to the clipboard.
         event->accept();

@@ -15,6 +15,8 @@ class QStyleOptionViewItem;
 
 namespace contaparole {
 
+class TListMenu;
+
 // A sorted list box on screen over a TWordList.  It keeps nothing per row:
 // the number of rows, the selection and the texts in sight are read from the
 // list whenever they are needed, and the geometry is computed (row r lies at
@@ -37,6 +39,10 @@ namespace contaparole {
 // box to catch up from the event loop, soon after; a paint draws what the
 // box knows and never catches up itself.
 //
+// The right button, the Menu key and Shift+F10 open the box's context menu
+// (ContextMenu(): copy the selected item or every item, save them), from
+// the keyboard at the selected row.  The right button selects nothing.
+//
 // Clicked() is raised in answer to the user only: once when the user moves
 // the selection (mouse or navigation keys, typing an item's first letters),
 // and once when a left press inside the box is released inside it and has
@@ -53,6 +59,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   ~TWordListBox() override;
 
   TWordList& List() const { return list_; }
+  TListMenu* ContextMenu() const { return menu_; }
 
   int RowHeight() const { return rowHeight_; }
   // The first row in sight: the vertical scroll bar's value.
@@ -89,6 +96,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,6 +124,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
 
   // Selects `row` for the user and raises Clicked() when the selection moved.
   void selectForUser(int row);
+  void openMenu(const QPoint& globalPos, bool fromKeyboard);
   bool startLeftPress(QMouseEvent* event);
   void dragTo(int y);
   void findTyped(const QString& text);
@@ -133,6 +142,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   void endPress();
 
   TWordList& list_;
+  TListMenu* const menu_;
   const std::shared_ptr<TFontWidths> fontWidths_;
   std::shared_ptr<TTextWidths> widths_;  // of the box's font
   std::shared_ptr<const TAddPreview> preview_;  // the widest of an add, in that font
@@ -141,6 +151,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   std::uint64_t contentsGeneration_ = 0;
   bool stale_ = false;         // a notification failed: catch up soon
   QBasicTimer catchUp_;
+  QBasicTimer followPool_;  // a clear may free the pool: its widths go too
   bool ensurePending_ = false;  // bring the selection into sight once shown
   bool pointing_ = false;       // the mouse selects: the rows stay where the pointer is
   int announcedSelection_ = -1;

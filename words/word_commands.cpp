@@ -130,6 +130,7 @@ void TWordCommands::MenuItem4Click() {
   assert(lists_.List_Parole_Singole.Count() == 0 && lists_.List_Parole_Ripetute.Count() == 0 &&
          lists_.List_Conta_Parole_Ripetute.Count() == 0);
   lists_.Pool->Clear();
+  ReturnFreeMemory();
   form_.SetCaption(TLabel::Lab_N_Parole_Caricate, "Numero parole iniziali: 0");
   form_.SetCaption(TLabel::Lab_Parole_Cancellate, "Numero parole cancellate: 0");
   form_.SetCaption(TLabel::Lab_Parole_residue, "Numero parole residue: 0");

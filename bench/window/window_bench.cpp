@@ -1,7 +1,8 @@
 // contaparole-window-bench: the real window, driven through the steps of
 // contaparole-bench, reporting for each step how long the command took, how
-// long until the event loop was idle again, and how long a paint of each list
-// takes afterwards; then the process's peak memory.
+// long until the event loop was idle again, the longest time the event loop
+// did not run meanwhile (the window frozen), and how long a paint of each
+// list takes afterwards; then the process's peak memory.
 //
 // It runs on any Qt platform; without a display use -platform offscreen (or
 // QT_QPA_PLATFORM=offscreen).  The file dialog "confirms" each FILE in turn.
@@ -13,11 +14,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <deque>
@@ -27,6 +31,7 @@
 
 #include "application.h"
 #include "form1.h"
+#include "list_menu.h"
 #include "word_list_box.h"
 
 #ifndef CONTAPAROLE_FORM_OWNS_LISTS
@@ -40,8 +45,9 @@ using contaparole::TWordList;
 using contaparole::TWordListBox;
 
 const char kUsage[] =
-    "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,stop,clear]\n"
-    "                                [--json] [--no-progress] [--stop-on SOURCE] [--stop-after MS] FILE...\n"
+    "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,copy,save,stop,clear]\n"
+    "                                [--json] [--no-progress] [--stop-on SOURCE] [--stop-after MS]\n"
+    "                                [--save-to FILE] FILE...\n"
     "  --no-progress  loads without the progress box, to measure what it costs\n"
     "  --stop-on      what \"stop\" opens (default /dev/zero)\n"
     "  --stop-after   how long its box is up before \"Annulla\" (default 1000 ms)\n"
@@ -53,6 +59,9 @@ const char kUsage[] =
     "  pagedown  Page Down in the middle list\n"
     "  end       End in the middle list\n"
     "  right     every list scrolled to its right end\n"
+    "  copy      \"Copia elenco\" on the middle list\n"
+    "  save      \"Salva elenco\" of the middle list to --save-to (default: a file in the\n"
+    "            temporary folder, removed afterwards)\n"
     "  stop      \"Apri\" on the --stop-on source, \"Annulla\" once its box has been up\n"
     "            --stop-after ms: the command time is from the press to the end of the load\n"
     "  clear     \"Cancella ListBox\"\n";
@@ -76,6 +85,7 @@ class TBenchForm : private TBenchLists, public TForm1 {
 #endif
   std::vector<std::string> files;  // what "load" opens
   std::string stopOn;              // what "stop" opens
+  QString saveTo;                  // where "save" saves
   int stopAfterMs = 1000;
   std::deque<std::string> toChoose;  // what the dialog confirms next
   bool withoutProgress = false;      // loads as if the window had no progress box
@@ -101,15 +111,42 @@ class TBenchForm : private TBenchLists, public TForm1 {
 struct TStepFigures {
   std::string step;
   double commandMs = 0, idleMs = 0;
+  double stallMs = 0;  // the longest time the event loop did not run
   double paintMs[3] = {0, 0, 0};
   long rssMb = 0;  // resident after the step
 };
 
 double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
+// The longest time the event loop did not run while it lives: a timer that
+// is due every millisecond, and the longest gap between its turns.
+class TStallWatch {
+ public:
+  TStallWatch() {
+    ticks_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks_, &QTimer::timeout, [this] { turn(); });
+    ticks_.start(1);
+    since_.start();
+  }
+  double LongestMs() {
+    turn();
+    return longestMs_;
+  }
+
+ private:
+  void turn() {
+    longestMs_ = std::max(longestMs_, Ms(since_));
+    since_.start();
+  }
+  QTimer ticks_;
+  QElapsedTimer since_;
+  double longestMs_ = 0;
+};
+
 // Runs what `start` set off: the queued command first (timed on its own),
 // then the event loop until it is about to wait for input.
 void RunToIdle(const std::function<void()>& start, TStepFigures& figures) {
+  TStallWatch stalls;
   QElapsedTimer timer;
   timer.start();
   start();
@@ -121,6 +158,7 @@ void RunToIdle(const std::function<void()>& start, TStepFigures& figures) {
   loop.exec();
   QObject::disconnect(idle);
   figures.idleMs = Ms(timer);
+  figures.stallMs = std::max(figures.stallMs, stalls.LongestMs());
 }
 
 QPoint CentreOf(TWordListBox* box, int row) {
@@ -139,6 +177,7 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
       RunToIdle([&] { form.MenuItem2->trigger(); }, one);
       figures.commandMs += one.commandMs;
       figures.idleMs += one.idleMs;
+      figures.stallMs = std::max(figures.stallMs, one.stallMs);
     }
   } else if (step == "thin") {
     RunToIdle([&] { form.B_Elimina_doppioni->click(); }, figures);
@@ -178,6 +217,21 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
     TStepFigures whole;
     RunToIdle([&] { form.MenuItem2->trigger(); }, whole);
     figures.idleMs = whole.idleMs;
+  } else if (step == "copy") {
+    RunToIdle([&] { form.ListBox_Parole_Ripetute->ContextMenu()->CopiaElenco->trigger(); }, figures);
+  } else if (step == "save") {
+    // The save dialog "confirms" --save-to as soon as it is up.
+    QFile::remove(form.saveTo);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(form.saveTo);
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    answer.start(1);
+    RunToIdle([&] { form.ListBox_Parole_Ripetute->ContextMenu()->SalvaElenco->trigger(); }, figures);
   } else if (step == "right") {
     RunToIdle([&] {
       for (TWordListBox* box : {form.ListBox_Parole_Singole, form.ListBox_Parole_Ripetute, form.ListBox_Conta_Parole_Ripetute})
@@ -216,8 +270,8 @@ long RssMegabytes() {
 }
 
 bool ParseSteps(const std::string& text, std::vector<std::string>& steps) {
-  static const std::vector<std::string> known{"load",     "thin", "count", "click", "delete",
-                                              "pagedown", "end",  "right", "stop",  "clear"};
+  static const std::vector<std::string> known{"load", "thin",  "count", "click", "delete", "pagedown",
+                                              "end",  "right", "copy",  "save",  "stop",   "clear"};
   steps.clear();
   std::size_t from = 0;
   while (true) {
@@ -242,6 +296,7 @@ int main(int argc, char** argv) {
   bool withoutProgress = false;
   std::string stopOn = "/dev/zero";
   int stopAfterMs = 1000;
+  QString saveTo;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     const std::string arg = args[i].toStdString();
@@ -251,6 +306,8 @@ int main(int argc, char** argv) {
       withoutProgress = true;
     } else if (arg == "--stop-on" && i + 1 < args.size()) {
       stopOn = QFile::encodeName(args[++i]).toStdString();
+    } else if (arg == "--save-to" && i + 1 < args.size()) {
+      saveTo = args[++i];
     } else if (arg == "--stop-after" && i + 1 < args.size()) {
       stopAfterMs = args[++i].toInt();
     } else if (arg == "--steps" && i + 1 < args.size()) {
@@ -274,6 +331,9 @@ int main(int argc, char** argv) {
   form->withoutProgress = withoutProgress;
   form->stopOn = stopOn;
   form->stopAfterMs = stopAfterMs;
+  // A file of our own unless one was named, gone at the end.
+  QTemporaryDir saveDir;
+  form->saveTo = !saveTo.isEmpty() ? saveTo : saveDir.filePath(QStringLiteral("elenco.txt"));
   form->show();
   if (!QTest::qWaitForWindowExposed(form)) {
     std::fputs("contaparole-window-bench: the window never showed\n", stderr);
@@ -289,8 +349,9 @@ int main(int argc, char** argv) {
     figures.back().rssMb = RssMegabytes();
     if (!json) {
       const TStepFigures& f = figures.back();
-      std::printf("%s command %.3f ms idle %.3f ms paint %.3f %.3f %.3f ms rss %ld MB\n", step.c_str(),
-                  f.commandMs, f.idleMs, f.paintMs[0], f.paintMs[1], f.paintMs[2], f.rssMb);
+      std::printf("%s command %.3f ms idle %.3f ms stall %.3f ms paint %.3f %.3f %.3f ms rss %ld MB\n",
+                  step.c_str(), f.commandMs, f.idleMs, f.stallMs, f.paintMs[0], f.paintMs[1], f.paintMs[2],
+                  f.rssMb);
       std::fflush(stdout);
     }
   }
@@ -298,9 +359,9 @@ int main(int argc, char** argv) {
     std::printf("{\"steps\": [");
     for (std::size_t i = 0; i < figures.size(); ++i) {
       const TStepFigures& f = figures[i];
-      std::printf("%s{\"step\": \"%s\", \"command_ms\": %.3f, \"idle_ms\": %.3f, "
+      std::printf("%s{\"step\": \"%s\", \"command_ms\": %.3f, \"idle_ms\": %.3f, \"stall_ms\": %.3f, "
                   "\"paint_ms\": {\"left\": %.3f, \"middle\": %.3f, \"right\": %.3f}, \"rss_mb\": %ld}",
-                  i ? ", " : "", f.step.c_str(), f.commandMs, f.idleMs, f.paintMs[0], f.paintMs[1],
+                  i ? ", " : "", f.step.c_str(), f.commandMs, f.idleMs, f.stallMs, f.paintMs[0], f.paintMs[1],
                   f.paintMs[2], f.rssMb);
     }
     std::printf("], \"start_rss_mb\": %ld, \"peak_rss_mb\": %ld}\n", startRss, PeakRssMegabytes());

@@ -76,6 +76,12 @@ class CloseTest : public QObject {
     QTest::newRow("idle") << QStringList{} << QByteArray("Form1");
     // The progress box is captioned with the program's name.
     QTest::newRow("during a load") << QStringList{"/dev/zero"} << QByteArray("contaparole");
+    // What is queued after the load never runs: neither another endless
+    // load nor the error box of a missing file would let the program end.
+    QTest::newRow("during a load, another queued")
+        << QStringList{"/dev/zero", "/dev/zero"} << QByteArray("contaparole");
+    QTest::newRow("during a load, a missing file queued")
+        << QStringList{"/dev/zero", "/nessuna/cartella/manca.txt"} << QByteArray("contaparole");
   }
   void closingTheWindowEndsTheProgramWithCodeZero() {
     QFETCH(QStringList, arguments);

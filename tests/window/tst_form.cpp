@@ -164,25 +164,33 @@ class FormTest : public QObject {
     }
   }
 
-  void icon() {
-    QFile file(QStringLiteral(":/contaparole/contaparole.png"));
+  // The icon theme's sizes, each a grey picture on a transparent ground.
+  void iconInEverySize_data() {
+    QTest::addColumn<int>("size");
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) QTest::addRow("%d", size) << size;
+  }
+  void iconInEverySize() {
+    QFETCH(int, size);
+    QVERIFY(form_->windowIcon().availableSizes().contains(QSize(size, size)));
+    QFile file(QStringLiteral(":/contaparole/icons/%1.png").arg(size));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray png = file.readAll();
-    // IHDR: bit depth 8 and colour type 2 (RGB) = 24 bits per pixel.
+    // IHDR: bit depth 8 and colour type 6, red, green, blue and alpha.
     QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
     QCOMPARE(int(png[24]), 8);
-    QCOMPARE(int(png[25]), 2);
+    QCOMPARE(int(png[25]), 6);
     const QImage image = QImage::fromData(png);
-    QCOMPARE(image.size(), QSize(128, 128));
-    QSet<int> seen;
-    for (int y = 0; y < 128; ++y)
-      for (int x = 0; x < 128; ++x) {
+    QCOMPARE(image.size(), QSize(size, size));
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);  // a corner outside the sheet
+    QSet<int> greys;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
         const QRgb pixel = image.pixel(x, y);
+        if (qAlpha(pixel) == 0) continue;
         QVERIFY(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
-        seen.insert(qRed(pixel));
+        if (qAlpha(pixel) == 255) greys.insert(qRed(pixel));
       }
-    QVERIFY(seen.size() > 2);  // a picture, not a blank square
-    QVERIFY(!form_->windowIcon().isNull());
+    QVERIFY(greys.size() > 2);  // a picture, not a blank square
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QSysInfo>
 #include <QTest>
 #include <QUrl>
 
@@ -82,6 +83,14 @@ class OutsideFilesTest : public QObject {
     QTest::newRow("a file and a web address")
         << QStringList{"file:A", "https://example.invalid/parole.txt"} << QStringList{};
     QTest::newRow("text") << QStringList{"text:casa"} << QStringList{};
+    // Local by the freedesktop file URI rules.
+    QTest::newRow("file://localhost/") << QStringList{"localhost:A"} << QStringList{"casa", "mare"};
+    QTest::newRow("file://<this host>/") << QStringList{"host:A", "file:B"} << QStringList{"casa", "mare", "sole"};
+    QTest::newRow("another host") << QStringList{"file://altro.invalid/tmp/a.txt"} << QStringList{};
+    // What "Apri" could not read is refused before it is dropped.
+    QTest::newRow("a folder") << QStringList{"folder"} << QStringList{};
+    QTest::newRow("a file and a folder") << QStringList{"file:A", "folder"} << QStringList{};
+    QTest::newRow("a missing file") << QStringList{"missing"} << QStringList{};
   }
   void dropsOfLocalFilesLoadAndAnythingElseIsRefused() {
     QFETCH(QStringList, urls);
@@ -94,6 +103,10 @@ class OutsideFilesTest : public QObject {
       if (url.startsWith(QStringLiteral("text:"))) data.setText(url.mid(5));
       else if (url == QStringLiteral("file:A")) list << QUrl::fromLocalFile(a);
       else if (url == QStringLiteral("file:B")) list << QUrl::fromLocalFile(b);
+      else if (url == QStringLiteral("localhost:A")) list << QUrl(QStringLiteral("file://localhost") + a);
+      else if (url == QStringLiteral("host:A")) list << QUrl(QStringLiteral("file://%1%2").arg(QSysInfo::machineHostName(), a));
+      else if (url == QStringLiteral("folder")) list << QUrl::fromLocalFile(dir_.path());
+      else if (url == QStringLiteral("missing")) list << QUrl::fromLocalFile(dir_.filePath(QStringLiteral("manca.txt")));
       else list << QUrl(url);
     }
     if (!list.isEmpty()) data.setUrls(list);
@@ -122,7 +135,7 @@ class OutsideFilesTest : public QObject {
     }
     QTRY_COMPARE(ItemsOf(form_->ListBox_Parole_Ripetute), loaded);
     QCOMPARE(ItemsOf(form_->ListBox_Parole_Singole), loaded);
-    QCOMPARE(form_->OpenDialog1->FileName(), QUrl(list.last()).toLocalFile());
+    QCOMPARE(form_->OpenDialog1->FileName(), urls.last().endsWith(QLatin1Char('B')) ? b : a);
   }
 
  private:

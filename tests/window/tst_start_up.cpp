@@ -4,6 +4,9 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform_choice.h"
 
 namespace {
@@ -38,8 +41,15 @@ class StartUpTest : public QObject {
     QTest::newRow("--help with a file") << QStringList{"parole.txt", "--help"} << QStringLiteral("[FILE...]");
     QTest::newRow("--version") << QStringList{"--version"} << QStringLiteral("contaparole " CONTAPAROLE_VERSION "\n");
     // Qt's own options stay Qt's: neither unknown nor taken for files.
+    const QString version = QStringLiteral("contaparole " CONTAPAROLE_VERSION "\n");
     QTest::newRow("after Qt's options") << QStringList{"-style", "Windows", "-platform", "offscreen", "--version"}
-                                        << QStringLiteral("contaparole " CONTAPAROLE_VERSION "\n");
+                                        << version;
+    QTest::newRow("after Qt's flags")
+        << QStringList{"-testability", "-reverse", "-widgetcount", "-nograb", "--version"} << version;
+    QTest::newRow("after Qt's options with a value")
+        << QStringList{"-qwindowgeometry", "300x200+10+10", "--qwindowtitle", "Parole", "-visual", "0x21",
+                       "-style=Fusion", "-qmljsdebugger=port:3768", "--version"}
+        << version;
   }
   void helpAndVersionPrintAndEndWithoutAWindow() {
     QFETCH(QStringList, arguments);
@@ -50,6 +60,23 @@ class StartUpTest : public QObject {
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(out.contains(printed), qPrintable(out));
+    QVERIFY2(!out.contains(QStringLiteral("help-all")), qPrintable(out));
+  }
+
+  // As the core utilities do: what could not be printed is no success.
+  void aFailedWriteOfHelpOrVersionIsToldAndEndsWithOne_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << QStringLiteral("--help");
+    QTest::newRow("--version") << QStringLiteral("--version");
+  }
+  void aFailedWriteOfHelpOrVersionIsToldAndEndsWithOne() {
+    QFETCH(QString, option);
+    QProcess program;
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    RunWithoutDisplay(program, {option});
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+             QStringLiteral("contaparole: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
   }
 
   void anUnknownOptionPrintsTheUsageOnStderrAndEndsWithTwo_data() {
@@ -57,6 +84,8 @@ class StartUpTest : public QObject {
     QTest::newRow("long") << QStringList{"--nessuna"};
     QTest::newRow("short") << QStringList{"-x"};
     QTest::newRow("after a file") << QStringList{"parole.txt", "--nessuna"};
+    // Qt's options could only be listed by the window's application.
+    QTest::newRow("--help-all") << QStringList{"--help-all"};
   }
   void anUnknownOptionPrintsTheUsageOnStderrAndEndsWithTwo() {
     QFETCH(QStringList, arguments);

@@ -60,7 +60,9 @@ TEST_P(AllocationFailureLoadTest, ALoadGivesBothListsTheWordsOrNeither) {
     // file's or none.
     ASSERT_EQ(left, middle) << "failing allocation " << k;
     ASSERT_TRUE(middle == before || middle.size() == 604u) << "failing allocation " << k;
-    if (middle == before) ASSERT_EQ(form.lists.Pool->Size(), texts) << "failing allocation " << k;
+    if (middle == before) {
+      ASSERT_EQ(form.lists.Pool->Size(), texts) << "failing allocation " << k;
+    }
     ASSERT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "");
     if (!failed) {
       ASSERT_EQ(middle.size(), 604u);

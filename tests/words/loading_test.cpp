@@ -212,6 +212,9 @@ TEST(LoadingTest, MessagesFollowTheCode) {
   EXPECT_STREQ(InOutErrorForErrno(EIO, "/x").what(), "Unknown Run-Time error : 005");
   EXPECT_EQ(InOutErrorForErrno(EMFILE, "/x").ErrorCode, 4);
   EXPECT_EQ(InOutErrorForErrno(ENOSPC, "/x").ErrorCode, 101);
+  EXPECT_EQ(InOutErrorForErrno(EDQUOT, "/x").ErrorCode, 101);
+  // A read-only file system is the classic "write-protected".
+  EXPECT_STREQ(InOutErrorForErrno(EROFS, "/x").what(), "Unknown Run-Time error : 150");
 }
 
 

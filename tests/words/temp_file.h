@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 
 namespace contaparole::testing {
@@ -15,7 +16,10 @@ class TTempDir {
     char pattern[] = "/tmp/contaparole-test-XXXXXX";
     path_ = ::mkdtemp(pattern);
   }
-  ~TTempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   const std::string& path() const { return path_; }
 
   // Writes `bytes` exactly into a file of this folder; returns its path.

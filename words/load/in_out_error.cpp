@@ -54,7 +54,10 @@ EInOutError InOutErrorForErrno(int err, const std::string& path) {
     case EPERM:
     case EISDIR: return EInOutError(5);
     case EBADF: return EInOutError(6);
-    case ENOSPC: return EInOutError(101);
+    case ENOSPC:
+    case EDQUOT: return EInOutError(101);
+    // Write-protected, the first of the hardware errors (19 + 131).
+    case EROFS: return EInOutError(150);
     default: return EInOutError(err, unknownMessage(err));
   }
 }
