@@ -34,6 +34,24 @@ struct TOneText {
   std::uint64_t Hash(std::size_t) const { return hash; }
 };
 
+// kLowBytes[n] keeps the low n bytes of a 64-bit number (n <= 8).
+constexpr std::uint64_t kLowBytes[9] = {0,
+                                        0xFF,
+                                        0xFFFF,
+                                        0xFFFFFF,
+                                        0xFFFFFFFF,
+                                        0xFFFFFFFFFF,
+                                        0xFFFFFFFFFFFF,
+                                        0xFFFFFFFFFFFFFF,
+                                        ~std::uint64_t{0}};
+
+// Whether one of the low n bytes of v is zero (the bytes above are set
+// first, so that only those count).
+[[gnu::always_inline]] inline bool hasZeroByte(std::uint64_t v, std::size_t n) {
+  v |= ~kLowBytes[n];
+  return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
 // A copy more, or one less (never below none).
 [[gnu::always_inline]] inline void countAt(char* record, int sign) {
   std::uint32_t copies;
@@ -51,6 +69,59 @@ void TCountTable::ready() {
   cells_.resize(kFirstHomes + kSpill);
   homes_ = kFirstHomes;
   arena_.reserve(kFirstArena);
+  shorts_.resize(kFirstHomes + kSpill);
+  shortHomes_ = kFirstHomes;
+}
+
+[[gnu::always_inline]] inline std::size_t TCountTable::lookUpShort(std::uint64_t number, std::uint64_t hash) const {
+  std::size_t i = homeIn(shortHomes_, hash);
+  while (i < shorts_.size()) {
+    const std::uint64_t key = shorts_[i].Key();
+    if (key == number || key == 0) return i;
+    ++i;
+  }
+  return i;
+}
+
+// Twice the homes, the slots placed afresh by their texts' hashes.
+void TCountTable::growShort() {
+  TBigArray<TShort> old;
+  old.swap(shorts_);
+  for (std::size_t homes = 2 * shortHomes_;; homes *= 2) {
+    shorts_.reset();
+    shorts_.resize(homes + kSpill);
+    shortHomes_ = homes;
+    bool placed = true;
+    for (TShort& s : old) {
+      if (s.Key() == 0) continue;
+      std::size_t i = homeIn(homes, HashText(RecordText(s.Record(), s.Length()), false));
+      while (i < shorts_.size() && shorts_[i].Key() != 0) ++i;
+      if (i == shorts_.size()) {
+        placed = false;  // a run too long for the spill: more room still
+        break;
+      }
+      shorts_[i] = s;
+    }
+    if (placed) break;
+  }
+}
+
+void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign) {
+  std::size_t slot = lookUpShort(number, hash);
+  if (slot < shorts_.size() && shorts_[slot].Key() == number) {
+    countAt(shorts_[slot].Record(), sign);
+    return;
+  }
+  if (2 * (shortTexts_ + 1) > shortHomes_ || slot == shorts_.size()) {
+    growShort();
+    slot = lookUpShort(number, hash);
+  }
+  TShort& s = shorts_[slot];
+  s.copies = sign > 0 ? 1 : 0;
+  s.SetKey(number);
+  ++shortTexts_;
+  ++texts_;
+  ++partTexts_[PartOf(hash)];
 }
 
 // Whether the record of `slot`, whose key matches, holds `text`.
@@ -122,7 +193,7 @@ void TCountTable::ready() {
 // keep too few bits of the hash to be moved); and room for `moreBytes` in the
 // arena.  Growing by half keeps the table between a third and half full.
 void TCountTable::grow(std::size_t moreBytes) {
-  if (2 * (texts_ + 1) > homes_ || cells_[cells_.size() - 1] != 0) {
+  if (2 * (texts_ - shortTexts_ + 1) > homes_ || cells_[cells_.size() - 1] != 0) {
     TBigArray<std::uint64_t> old;
     old.swap(cells_);
     for (std::size_t homes = homes_ + homes_ / 2;; homes += homes / 2) {
@@ -155,7 +226,8 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
   const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
   bool found;
   std::size_t slot = lookUp(text, hash, key, false, found);
-  if (2 * (texts_ + 1) > homes_ || slot == cells_.size() || arena_.size() + header + n + kReadPast > arena_.capacity()) {
+  if (2 * (texts_ - shortTexts_ + 1) > homes_ || slot == cells_.size() ||
+      arena_.size() + header + n + kReadPast > arena_.capacity()) {
     grow(header + n);
     slot = lookUp(text, hash, key, false, found);
   }
@@ -178,23 +250,54 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
 template <class Words>
 void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
   ready();
+  // The number a short text makes: its bytes, zero past them.
+  const auto numberOf = [&](std::string_view text) {
+    if constexpr (Words::kSixteenReadable) {
+      std::uint64_t v;
+      std::memcpy(&v, text.data(), 8);
+      return v & kLowBytes[text.size()];
+    } else {
+      std::uint64_t v = 0;
+      std::memcpy(&v, text.data(), text.size());
+      return v;
+    }
+  };
   const bool padded = words.padded;
   // One pass, fetching ahead the home slot of the word kSlotsAhead on (and,
   // in a large table, the record its slot names kRecordsAhead on), so that
   // each word's memory has come by its turn.
   constexpr std::size_t kSlotsAhead = 16;
   constexpr std::size_t kRecordsAhead = 8;
-  const bool fetchRecords = texts_ >= kFetchRecordsFrom;
-  for (std::size_t i = 0; i < std::min(kSlotsAhead, count); ++i) __builtin_prefetch(&cells_[home(words.Hash(i))]);
+  const bool fetchRecords = texts_ - shortTexts_ >= kFetchRecordsFrom;
+  const auto fetchSlot = [&](std::size_t i) {
+    if (words.Text(i).size() - 1 < kShortText)
+      __builtin_prefetch(&shorts_[homeIn(shortHomes_, words.Hash(i))]);
+    else
+      __builtin_prefetch(&cells_[home(words.Hash(i))]);
+  };
+  for (std::size_t i = 0; i < std::min(kSlotsAhead, count); ++i) fetchSlot(i);
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kSlotsAhead < count) __builtin_prefetch(&cells_[home(words.Hash(i + kSlotsAhead))]);
-    if (fetchRecords && i + kRecordsAhead < count) {
+    if (i + kSlotsAhead < count) fetchSlot(i + kSlotsAhead);
+    if (fetchRecords && i + kRecordsAhead < count && words.Text(i + kRecordsAhead).size() - 1 >= kShortText) {
       const std::uint64_t s = cells_[home(words.Hash(i + kRecordsAhead))];
       if (s != 0) __builtin_prefetch(recordAt(s));
     }
     const std::string_view text = words.Text(i);
     const std::uint64_t hash = words.Hash(i);
     assert(hash == HashText(text, padded));
+    const std::uint64_t number = text.size() - 1 < kShortText ? numberOf(text) : 0;
+    if (number != 0 && !hasZeroByte(number, text.size())) {
+      // Most words: found in their home slot, one number compared.
+      TShort* const at = &shorts_[homeIn(shortHomes_, hash)];
+      // The home slot or the next, chosen without a branch.
+      TShort* const found = at[0].Key() == number ? at : at + 1;
+      if (found->Key() == number) {
+        countAt(found->Record(), sign);
+        continue;
+      }
+      countShort(number, hash, sign);
+      continue;
+    }
     const std::uint64_t key = keyOf(text.size(), hash);
     if constexpr (Words::kSixteenReadable) {
       // Most words: found in their home slot or the next, compared 16 bytes

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 #include <string_view>
 
 #include "big_array.h"
@@ -14,19 +16,26 @@ namespace contaparole {
 
 // The words one worker counts: each distinct text once with its copies.
 //
-// Open addressing, at most half full, of 8-byte slots (where the record lies,
-// 16 bits of the hash and the length, 255 meaning longer) over an arena of
-// records: the copies (4 bytes), for a text of 255 bytes or more its length
-// (8 bytes), then the bytes.  A text's home slot follows the top bits of its
-// hash (multiplied into the table's size, which need not be a power of two),
-// and a look-up goes on to the next slots without wrapping round: so the
-// texts whose hashes share their top kPartBits bits, a part, lie in one run
-// of slots, and the workers' tables can be put together part by part, every
-// part on a worker of its own.  A look-up reads one slot and then the record
-// it names; a group's slots are fetched a few words ahead.
-// Growing builds the slots again from the records.
-// Costs: Count O(length) expected per word.  Memory per distinct text: its
-// bytes, 4 (12 when long) in its record, 16 to 32 in the slots.
+// Two open-addressing tables, at most half full.  Most words are of one to
+// eight letters, and no kept byte is zero, so such a word is the number its
+// bytes make, padded with zeros: those go into short slots of 16 bytes, laid
+// out as a record (the copies, then the 8 bytes), so that finding and
+// counting one touches one slot and compares one number.  Any other text
+// goes into 8-byte slots (where its record lies, 16 bits of the hash and the
+// length, 255 meaning longer) over an arena of records: the copies (4
+// bytes), for a text of 255 bytes or more its length (8 bytes), then the
+// bytes; a look-up reads the slot and then the record it names.
+//
+// A text's home slot follows the top bits of its hash (multiplied into the
+// table's size, which need not be a power of two), and a look-up goes on to
+// the next slots without wrapping round: so the texts whose hashes share
+// their top kPartBits bits, a part, lie in one run of slots of each table,
+// and the workers' tables can be put together part by part, every part on a
+// worker of its own.  A group's slots are fetched a few words ahead; growing
+// builds the slots again from the texts.
+// Costs: Count O(length) expected per word.  Memory per distinct text: 32 to
+// 64 bytes when short; else its bytes, 4 (12 when long) in its record, and
+// 16 to 32 in the slots.
 class TCountTable {
  public:
   static constexpr unsigned kPartBits = 6;
@@ -52,7 +61,8 @@ class TCountTable {
 
   // visit(std::string_view text, std::uint32_t copies, char* record,
   // std::uint64_t hash) for each text of `part`, in no particular order; the
-  // visit may change the record's copies (AddRecordCopies).  Other parts may
+  // visit may change the record's copies (AddRecordCopies; a short slot is
+  // laid out as a record).  Other parts may
   // be visited at the same time on other threads: the records of other parts
   // that lie among the part's slots are read to the end of their text and no
   // further (past it lie the copies of the next record, which may be
@@ -84,15 +94,31 @@ class TCountTable {
   // Slots past the last home, for the look-ups that go on from the last
   // homes without wrapping round; a table that would need more grows.
   static constexpr std::size_t kSpill = 256;
+  // A text of one to this many bytes, none of them zero, goes into a short slot.
+  static constexpr std::size_t kShortText = 8;
+
+  // A record of a short text: the copies, then the text's bytes as one
+  // little-endian number, zero past the text; 0 marks a free slot.
+  struct TShort {
+    std::uint32_t copies;
+    std::uint32_t low, high;  // the number, in two halves so that the slot needs no padding
+    std::uint32_t spare;
+    std::uint64_t Key() const { return std::uint64_t{high} << 32 | low; }
+    void SetKey(std::uint64_t key) { low = static_cast<std::uint32_t>(key), high = static_cast<std::uint32_t>(key >> 32); }
+    std::size_t Length() const { return 8 - static_cast<std::size_t>(__builtin_clzll(Key())) / 8; }
+    char* Record() { return reinterpret_cast<char*>(this); }
+  };
+  static_assert(sizeof(TShort) == 16 && offsetof(TShort, low) == kShortHeader);
 
   static std::uint64_t keyOf(std::size_t length, std::uint64_t hash) {
     // Bits 8 to 23 of the hash, far below those that choose the home.
     return (hash >> 8 & 0xFFFF) << kOffsetBits | std::uint64_t{length < kLongText ? length : kLongText}
                                                     << (kOffsetBits + 16);
   }
-  std::size_t home(std::uint64_t hash) const {
-    return static_cast<std::size_t>(((hash >> 32) * homes_) >> 32);
+  static std::size_t homeIn(std::size_t homes, std::uint64_t hash) {
+    return static_cast<std::size_t>(((hash >> 32) * homes) >> 32);
   }
+  std::size_t home(std::uint64_t hash) const { return homeIn(homes_, hash); }
   char* recordAt(std::uint64_t slot) { return arena_.data() + (slot & kOffsetMask) - 1; }
   static std::uint64_t lengthOf(const char* record, std::uint64_t slot) {
     const std::uint64_t length = slot >> (kOffsetBits + 16);
@@ -108,13 +134,21 @@ class TCountTable {
   std::size_t lookUp(std::string_view text, std::uint64_t hash, std::uint64_t key, bool padded, bool& found) const;
   void addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign);
   void grow(std::size_t moreBytes);
+  // The short slot of the text whose number and hash are these, or else the
+  // free slot where it would go (the end when none is free before it).
+  std::size_t lookUpShort(std::uint64_t number, std::uint64_t hash) const;
+  void countShort(std::uint64_t number, std::uint64_t hash, int sign);
+  void growShort();
   void ready();
   template <class Words>
   void countIn(const Words& words, std::size_t count, int sign);
 
   TBigArray<std::uint64_t> cells_;  // homes_ + kSpill slots ("slots" is a Qt macro)
   std::size_t homes_ = 0;
-  std::size_t texts_ = 0;
+  std::size_t texts_ = 0;  // in both tables
+  TBigArray<TShort> shorts_;  // shortHomes_ + kSpill
+  std::size_t shortHomes_ = 0;
+  std::size_t shortTexts_ = 0;
   TBigArray<char> arena_;
   std::array<std::size_t, kParts> partTexts_{};
 };
@@ -124,8 +158,20 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) {
   if (texts_ == 0) return;
   // The homes of the part, and on past them as long as a run of full slots
   // goes on: a text lies in the run of full slots from its home on.
-  const std::size_t from = home(std::uint64_t{part} << (64 - kPartBits));
-  const std::size_t to = part + 1 == kParts ? homes_ : home(std::uint64_t{part + 1} << (64 - kPartBits));
+  const auto homesOfPart = [&](std::size_t homes) {
+    const std::size_t from = homeIn(homes, std::uint64_t{part} << (64 - kPartBits));
+    const std::size_t to = part + 1 == kParts ? homes : homeIn(homes, std::uint64_t{part + 1} << (64 - kPartBits));
+    return std::pair(from, to);
+  };
+  const auto [shortFrom, shortTo] = homesOfPart(shortHomes_);
+  for (std::size_t i = shortFrom; i < shorts_.size() && (i < shortTo || shorts_[i].Key() != 0); ++i) {
+    TShort& slot = shorts_[i];
+    if (slot.Key() == 0) continue;
+    const std::string_view text = RecordText(slot.Record(), slot.Length());
+    const std::uint64_t hash = HashText(text, /*padded=*/false);
+    if (PartOf(hash) == part) visit(text, slot.copies, slot.Record(), hash);
+  }
+  const auto [from, to] = homesOfPart(homes_);
   for (std::size_t i = from; i < cells_.size() && (i < to || cells_[i] != 0); ++i) {
     const std::uint64_t slot = cells_[i];
     if (slot == 0) continue;
