@@ -22,7 +22,10 @@ inline constexpr std::uint64_t kTextHashFinishMul = 0xD6E8FEB86659FD93ull;
 [[gnu::always_inline]] inline std::uint64_t ShortTextHash(std::uint64_t first, std::uint64_t second, std::size_t n) {
   const std::uint64_t h = (first ^ n) * kTextHashMul;
   const std::uint64_t both = (((h << 27) | (h >> 37)) ^ second) * kTextHashMul;
-  return FinishTextHash(n > 8 ? both : h);
+  // A mask, not a choice: lengths vary word by word, and a branch on them
+  // would be mispredicted often.
+  const std::uint64_t longer = std::uint64_t{0} - static_cast<std::uint64_t>(n > 8);
+  return FinishTextHash((both & longer) | (h & ~longer));
 }
 
 // The hash that texts are counted and found by, here so that a filter can

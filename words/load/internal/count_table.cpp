@@ -189,14 +189,16 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
   return cells_.size();
 }
 
-// Half as many homes again, the slots filled afresh from the records (they
-// keep too few bits of the hash to be moved); and room for `moreBytes` in the
-// arena.  Growing by half keeps the table between a third and half full.
+// Twice the homes, the slots filled afresh from the records (they keep too
+// few bits of the hash to be moved); and room for `moreBytes` in the arena.
+// Doubling keeps the table between a quarter and half full, and touches
+// fewer fresh pages in all than smaller steps would: on this kind of machine
+// those cost more than the room.
 void TCountTable::grow(std::size_t moreBytes) {
   if (2 * (texts_ - shortTexts_ + 1) > homes_ || cells_[cells_.size() - 1] != 0) {
     TBigArray<std::uint64_t> old;
     old.swap(cells_);
-    for (std::size_t homes = homes_ + homes_ / 2;; homes += homes / 2) {
+    for (std::size_t homes = 2 * homes_;; homes *= 2) {
       cells_.reset();
       cells_.resize(homes + kSpill);
       homes_ = homes;

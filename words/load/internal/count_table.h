@@ -96,6 +96,8 @@ class TCountTable {
   static constexpr std::size_t kSpill = 256;
   // A text of one to this many bytes, none of them zero, goes into a short slot.
   static constexpr std::size_t kShortText = 8;
+  // How many slots ahead ForEachTextIn fetches records.
+  static constexpr std::size_t kVisitAhead = 16;
 
   // A record of a short text: the copies, then the text's bytes as one
   // little-endian number, zero past the text; 0 marks a free slot.
@@ -173,6 +175,10 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) {
   }
   const auto [from, to] = homesOfPart(homes_);
   for (std::size_t i = from; i < cells_.size() && (i < to || cells_[i] != 0); ++i) {
+    // The records lie in the order their texts came, not in the slots'
+    // order: each is fetched a few slots ahead, so that their misses overlap.
+    if (i + kVisitAhead < cells_.size() && cells_[i + kVisitAhead] != 0)
+      __builtin_prefetch(recordAt(cells_[i + kVisitAhead]));
     const std::uint64_t slot = cells_[i];
     if (slot == 0) continue;
     char* const record = recordAt(slot);

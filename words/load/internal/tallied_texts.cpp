@@ -1,8 +1,10 @@
 #include "tallied_texts.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "collation.h"
 #include "stopped.h"
@@ -20,64 +22,91 @@ struct TFirstSeen {
   std::uint64_t hash = 0;
 };
 
-// Calls visit(text, copies, hash) once for each distinct text of part `p`
-// with copies, summed over the tables.
-template <class Visit>
-void forEachDistinct(const std::vector<TCountTable*>& tables, unsigned p, std::stop_token stop, Visit&& visit) {
-  std::vector<TCountTable*> holding;
-  std::size_t texts = 0;
-  for (TCountTable* table : tables) {
-    if (table->TextsIn(p) == 0) continue;
-    holding.push_back(table);
-    texts += table->TextsIn(p);
+// The slots one worker merges its parts in, open addressing by the hash
+// bits below the part's.  Kept from part to part, and left free by each
+// merge as it hands the texts on: fresh memory costs a fault per page.
+class TMergeSlots {
+ public:
+  // Calls visit(text, copies, hash) once for each distinct text of part `p`
+  // with copies, summed over the tables.
+  template <class Visit>
+  void ForEachDistinct(const std::vector<TCountTable*>& tables, unsigned p, std::stop_token stop, Visit&& visit);
+
+ private:
+  std::size_t homeOf(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash << TCountTable::kPartBits >> (64 - std::countr_zero(size_)));
   }
+  void place(const TFirstSeen& s) {
+    std::size_t i = homeOf(s.hash);
+    while (slots_[i].record) i = (i + 1) & (size_ - 1);
+    slots_[i] = s;
+  }
+  // Room for `size` slots (a power of two), all free.
+  void open(std::size_t size) {
+    if (slots_.size() < size) slots_.resize(size);
+    size_ = size;
+  }
+  void grow() {
+    std::vector<TFirstSeen> held(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_));
+    std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_), TFirstSeen{});
+    open(2 * size_);
+    for (const TFirstSeen& s : held)
+      if (s.record) place(s);
+  }
+
+  std::vector<TFirstSeen> slots_;
+  std::size_t size_ = 0;  // in use, from the first
+};
+
+template <class Visit>
+void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsigned p, std::stop_token stop,
+                                  Visit&& visit) {
+  std::vector<TCountTable*> holding;
+  for (TCountTable* table : tables)
+    if (table->TextsIn(p) != 0) holding.push_back(table);
   if (holding.size() == 1) {
     holding[0]->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, char*, std::uint64_t hash) {
       if (copies != 0) visit(text, copies, hash);
     });
     return;
   }
-  // As many distinct texts as the largest table holds, or more: the slots
-  // grow with them.
-  std::size_t most = 0;
-  for (const TCountTable* table : holding) most = std::max(most, table->TextsIn(p));
+  // At least as many distinct texts as the largest table holds, at most
+  // their sum: room for twice the smaller of that sum and twice the largest,
+  // growing past it.
+  std::size_t most = 0, sum = 0;
+  for (const TCountTable* table : holding) {
+    most = std::max(most, table->TextsIn(p));
+    sum += table->TextsIn(p);
+  }
   std::size_t size = 16;
-  while (size < 2 * most) size *= 2;
-  std::vector<TFirstSeen> seen(size);
-  std::size_t distinct = 0;
-  const auto place = [&](const TFirstSeen& s) {
-    const std::size_t mask = seen.size() - 1;
-    std::size_t i = static_cast<std::size_t>(s.hash << TCountTable::kPartBits >> (64 - std::countr_zero(seen.size())));
-    while (seen[i].record) i = (i + 1) & mask;
-    seen[i] = s;
-  };
-  std::size_t done = 0;
+  while (size < 2 * std::min(sum, 2 * most)) size *= 2;
+  open(size);
+  std::size_t distinct = 0, done = 0;
   for (TCountTable* table : holding) {
     table->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, char* record, std::uint64_t hash) {
       if ((++done & 0xFFFF) == 0 && stop.stop_requested()) throw TStopped();
       if (copies == 0) return;
-      const std::size_t mask = seen.size() - 1;
-      std::size_t i = static_cast<std::size_t>(hash << TCountTable::kPartBits >> (64 - std::countr_zero(seen.size())));
-      for (; seen[i].record; i = (i + 1) & mask) {
-        const TFirstSeen& s = seen[i];
+      for (std::size_t i = homeOf(hash); slots_[i].record; i = (i + 1) & (size_ - 1)) {
+        const TFirstSeen& s = slots_[i];
         if (s.hash == hash && s.length == text.size() &&
             std::memcmp(TCountTable::RecordText(s.record, text.size()).data(), text.data(), text.size()) == 0) {
           TCountTable::AddRecordCopies(s.record, copies);
           return;
         }
       }
-      if (2 * (distinct + 1) > seen.size()) {
-        std::vector<TFirstSeen> old(2 * seen.size());
-        old.swap(seen);
-        for (const TFirstSeen& s : old)
-          if (s.record) place(s);
-      }
+      if (2 * (distinct + 1) > size_) grow();
       place({record, text.size(), hash});
       ++distinct;
     });
   }
-  for (const TFirstSeen& s : seen)
+  // The records lie all over the tables: each fetched a few slots ahead.
+  // Every slot is left free for the next part (a throw ends the whole merge).
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (i + kAhead < size_ && slots_[i + kAhead].record) __builtin_prefetch(slots_[i + kAhead].record);
+    const TFirstSeen s = std::exchange(slots_[i], TFirstSeen{});
     if (s.record) visit(TCountTable::RecordText(s.record, s.length), TCountTable::RecordCopies(s.record), s.hash);
+  }
 }
 
 }  // namespace
@@ -89,8 +118,10 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
   tallied.keyed.resize(kParts);
   tallied.segments.resize(kParts);
   // Where each part's new texts lie in its keyed texts, for their ids.
+  // (With no known texts, every text is new.)
   std::vector<std::vector<std::uint32_t>> fresh(kParts);
-  workers.ForEach(kParts, [&](std::size_t, std::size_t part) {
+  std::vector<TMergeSlots> slots(workers.Count());
+  workers.ForEach(kParts, [&](std::size_t worker, std::size_t part) {
     if (stop.stop_requested()) throw TStopped();
     const auto p = static_cast<unsigned>(part);
     // Room for all of the part's texts, were they all new (a guess of
@@ -106,7 +137,7 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
       segment->Reserve(texts, bytes);
       keyed.reserve(texts);
     }
-    forEachDistinct(tables, p, stop, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
+    slots[worker].ForEachDistinct(tables, p, stop, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
       // Read to its end and no further: past it may lie another part's copies.
       const std::uint64_t key = CollationKey(text, /*padded=*/false);
       const TTextId id = known.Empty() ? kNoText : known.Find(text, hash);
@@ -114,7 +145,7 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
         keyed.push_back({key, id, copies});
         return;
       }
-      fresh[p].push_back(static_cast<std::uint32_t>(keyed.size()));
+      if (!known.Empty()) fresh[p].push_back(static_cast<std::uint32_t>(keyed.size()));
       keyed.push_back({key, static_cast<TTextId>(segment->Size()), copies});
       segment->Append(text);
     });
@@ -130,7 +161,11 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
   workers.ForEach(kParts, [&](std::size_t, std::size_t p) {
     const TTextId first = tallied.segments[p]->FirstId();
     std::vector<TKeyed>& keyed = tallied.keyed[p];
-    for (const std::uint32_t at : fresh[p]) keyed[at].text += first;
+    if (known.Empty()) {
+      for (TKeyed& k : keyed) k.text += first;
+    } else {
+      for (const std::uint32_t at : fresh[p]) keyed[at].text += first;
+    }
   });
   return tallied;
 }

@@ -173,7 +173,8 @@ template <class Simd>
   std::memcpy(&v1, p + 8, 8);
   v0 &= kLowBytes[minOf(n, 8)];
   v1 &= kLowBytes[maxOf(n, 8) - 8];
-  bad = high && !Simd::ShortKeptBytesWellFormed(p, n);
+  // Checked whatever `high` says, for the same reason.
+  bad = high & !Simd::ShortKeptBytesWellFormed(p, n);
   return ShortTextHash(v0, v1, n);
 }
 
