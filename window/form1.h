@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 #include "display_scaling.h"
 #include "word_commands.h"
@@ -88,6 +89,9 @@ class TForm1 : public QMainWindow, private TFormServices {
   std::string OpenDialogFileName() override;
   void Refresh() override;
   void AwaitLoad(const std::string& fileName, TLoadWatch& load) override;
+  // How the next loads cut and read their files, for tests and the
+  // benchmark; only while no command runs.
+  void SetLoadSettings(TLoadSettings settings) { commands_.SetLoadSettings(std::move(settings)); }
 
  private:
   QLabel* addLabel(const char* name, int left, int top, const char* text);

@@ -28,6 +28,7 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
     TWordLoad load(workers_, *lists_.Pool, counters_, settings_);
     TWordLoad::TResult result = load.Run(path, stop);
     const TRoadPhaseScope phase(TRoadPhase::Lists);
+    settings_.Enter(TRoadPhase::Lists);
     const TParallelFor parallel = [&](std::size_t n, const std::function<void(std::size_t)>& body) {
       workers_.ForEach(n, [&](std::size_t, std::size_t i) {
         if (stop.stop_requested()) throw TStopped();
@@ -36,13 +37,19 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
     };
     left_.emplace(lists_.List_Parole_Singole.PrepareAdd(result.entries, leftPreview_.get(), &parallel, stop));
     middle_.emplace(lists_.List_Parole_Ripetute.PrepareAdd(result.entries, middlePreview_.get(), &parallel, stop));
+    // "Annulla" up to the last moment keeps nothing, however small the lists.
+    if (stop.stop_requested()) throw TStopped();
     entries_ = std::move(result.entries);
     error_ = result.failure;
     outcome_ = TOutcome::Loaded;
   } catch (const TStopped&) {
+    left_.reset();
+    middle_.reset();
     lists_.Pool->DropStaged();
     outcome_ = TOutcome::Stopped;
   } catch (...) {
+    left_.reset();
+    middle_.reset();
     lists_.Pool->DropStaged();
     error_ = std::current_exception();
     outcome_ = TOutcome::Failed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "form_services.h"
 #include "word_lists.h"
@@ -39,7 +40,7 @@ class TWordCommands {
 
   // How a load cuts its file; from its size by default.  Tests choose small
   // chunks, so that small files are cut everywhere.
-  void SetLoadSettings(TWordLoad::TSettings settings) { loadSettings_ = settings; }
+  void SetLoadSettings(TWordLoad::TSettings settings) { loadSettings_ = std::move(settings); }
   std::size_t Workers() const { return workers_.Count(); }
 
  private:

@@ -23,7 +23,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <deque>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "application.h"
 #include "form1.h"
 #include "list_menu.h"
+#include "road_phases.h"
 #include "word_list_box.h"
 
 #ifndef CONTAPAROLE_FORM_OWNS_LISTS
@@ -47,10 +50,12 @@ using contaparole::TWordListBox;
 const char kUsage[] =
     "usage: contaparole-window-bench [--steps load,thin,count,click,delete,pagedown,end,right,copy,save,stop,clear]\n"
     "                                [--json] [--no-progress] [--stop-on SOURCE] [--stop-after MS]\n"
-    "                                [--save-to FILE] FILE...\n"
+    "                                [--stop-in PHASE] [--save-to FILE] FILE...\n"
     "  --no-progress  loads without the progress box, to measure what it costs\n"
     "  --stop-on      what \"stop\" opens (default /dev/zero)\n"
     "  --stop-after   how long its box is up before \"Annulla\" (default 1000 ms)\n"
+    "  --stop-in      \"Annulla\" as soon as the load enters PHASE (scan, texts, sort or\n"
+    "                 lists) instead\n"
     "  load      \"Apri\" on every FILE in turn\n"
     "  thin      \"Elimina doppioni\"\n"
     "  count     \"Conta ripetizioni\" (skipped while its button is disabled)\n"
@@ -80,6 +85,7 @@ struct TBenchLists {
 class TBenchForm : private TBenchLists, public TForm1 {
  public:
   TBenchForm() : TForm1(lists) {}
+  using TForm1::SetLoadSettings;
   TWordList& Left() { return lists.List_Parole_Singole; }
   TWordList& Middle() { return lists.List_Parole_Ripetute; }
 #endif
@@ -87,6 +93,10 @@ class TBenchForm : private TBenchLists, public TForm1 {
   std::string stopOn;              // what "stop" opens
   QString saveTo;                  // where "save" saves
   int stopAfterMs = 1000;
+  // The phase "stop" presses "Annulla" in, and how far the load has come
+  // (the last phase it entered, told from its thread).
+  std::optional<contaparole::TRoadPhase> stopIn;
+  std::atomic<int> entered{-1};
   std::deque<std::string> toChoose;  // what the dialog confirms next
   bool withoutProgress = false;      // loads as if the window had no progress box
 
@@ -204,7 +214,9 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* box = qobject_cast<QProgressDialog*>(modal)) {
         if (!boxUp.isValid()) boxUp.start();
-        if (boxUp.elapsed() >= form.stopAfterMs && !pressed.isValid()) {
+        const bool due = form.stopIn ? form.entered == static_cast<int>(*form.stopIn)
+                                     : boxUp.elapsed() >= form.stopAfterMs;
+        if (due && !pressed.isValid()) {
           pressed.start();
           box->cancel();
         }
@@ -296,6 +308,7 @@ int main(int argc, char** argv) {
   bool withoutProgress = false;
   std::string stopOn = "/dev/zero";
   int stopAfterMs = 1000;
+  std::optional<contaparole::TRoadPhase> stopIn;
   QString saveTo;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
@@ -310,6 +323,12 @@ int main(int argc, char** argv) {
       saveTo = args[++i];
     } else if (arg == "--stop-after" && i + 1 < args.size()) {
       stopAfterMs = args[++i].toInt();
+    } else if (arg == "--stop-in" && i + 1 < args.size()) {
+      const QString name = args[++i];
+      for (const auto phase : {contaparole::TRoadPhase::Scan, contaparole::TRoadPhase::Texts,
+                               contaparole::TRoadPhase::Sort, contaparole::TRoadPhase::Lists})
+        if (name == QLatin1String(contaparole::RoadPhaseName(phase))) stopIn = phase;
+      if (!stopIn) files.clear(), i = static_cast<int>(args.size());
     } else if (arg == "--steps" && i + 1 < args.size()) {
       if (!ParseSteps(args[++i].toStdString(), steps)) files.clear(), i = static_cast<int>(args.size());
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -331,6 +350,12 @@ int main(int argc, char** argv) {
   form->withoutProgress = withoutProgress;
   form->stopOn = stopOn;
   form->stopAfterMs = stopAfterMs;
+  form->stopIn = stopIn;
+#ifndef CONTAPAROLE_FORM_OWNS_LISTS
+  contaparole::TLoadSettings settings;
+  settings.atPhase = [](contaparole::TRoadPhase phase) { form->entered = static_cast<int>(phase); };
+  form->SetLoadSettings(settings);
+#endif
   // A file of our own unless one was named, gone at the end.
   QTemporaryDir saveDir;
   form->saveTo = !saveTo.isEmpty() ? saveTo : saveDir.filePath(QStringLiteral("elenco.txt"));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
 #include <random>
 #include <string>
@@ -232,6 +233,17 @@ int threadsOfThisProcess() {
   return count;
 }
 
+// The threads of this process once those that were joined have gone: the
+// kernel may list a thread for a moment after its join has returned.
+int threadsOnceSettled(int expected) {
+  int count = threadsOfThisProcess();
+  for (int tries = 0; count != expected && tries < 500; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = threadsOfThisProcess();
+  }
+  return count;
+}
+
 std::string linesUpTo(std::size_t size) {
   std::string bytes;
   for (int i = 0; bytes.size() < size; ++i) bytes += "parola" + std::to_string(i % 7) + "\n";
@@ -289,7 +301,7 @@ TEST_P(LoadingEveryWayTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   EXPECT_EQ(told.back().fileSize, static_cast<std::int64_t>(many.size()));
   EXPECT_EQ(told.back().words, 400'000u);
   EXPECT_EQ(form.window.loadsEnded, 3);
-  EXPECT_EQ(threadsOfThisProcess(), threads);
+  EXPECT_EQ(threadsOnceSettled(threads), threads);
 
   // Stopped at once: neither list keeps any of the file's words, no label
   // moves, and the message is the one of a cancelled dialog.
@@ -304,7 +316,7 @@ TEST_P(LoadingEveryWayTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   EXPECT_EQ(form.window.captions, captions);
   EXPECT_EQ(form.window.messages, Words{"Operazione di apertura annullata"});
   EXPECT_EQ(form.window.loadsEnded, 4);
-  EXPECT_EQ(threadsOfThisProcess(), threads);
+  EXPECT_EQ(threadsOnceSettled(threads), threads);
 
   // Stopped part-way, once some words are counted: the same.
   form.window.messages.clear();

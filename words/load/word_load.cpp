@@ -67,6 +67,7 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   TResult result;
   {
     const TRoadPhaseScope phase(TRoadPhase::Scan);
+    settings_.Enter(TRoadPhase::Scan);
     if (source.KnownSize() > 0) {
       const auto size = static_cast<std::uint64_t>(source.KnownSize());
       const std::uint64_t chunk = settings_.chunkBytes ? settings_.chunkBytes : ChunkBytes(size, workers_.Count());
@@ -129,6 +130,7 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   std::vector<std::vector<TKeyed>> keyed;
   {
     const TRoadPhaseScope phase(TRoadPhase::Texts);
+    settings_.Enter(TRoadPhase::Texts);
     const TKnownTexts known(pool_, workers_, stop);
     TTalliedTexts tallied = TallyTexts(tables, known, static_cast<TTextId>(pool_.Size()), pool_.OffsetBits(),
                                        workers_, stop);
@@ -139,6 +141,7 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   states.clear();
   {
     const TRoadPhaseScope phase(TRoadPhase::Sort);
+    settings_.Enter(TRoadPhase::Sort);
     result.entries = SortedEntries(keyed, pool_, workers_, stop);
   }
   staged.Keep();

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <stop_token>
 #include <string>
 
 #include "load_progress.h"
+#include "road_phases.h"
 #include "text_pool.h"
 #include "word_entries.h"
 #include "workers.h"
@@ -31,6 +33,13 @@ struct TLoadSettings {
   std::size_t chunkBytes = 0;  // 0: from the file's size and the workers
   std::size_t readBytes = 128 << 10;
   std::size_t feedBytes = 32 << 10;  // what the filter takes at a time, so that its words stay in the cache
+  // Told on the load's thread as the scan, texts, sort and lists phases
+  // begin, for tests and the benchmark to act in each.
+  std::function<void(TRoadPhase)> atPhase = nullptr;
+
+  void Enter(TRoadPhase phase) const {
+    if (atPhase) atPhase(phase);
+  }
 };
 
 class TWordLoad {

@@ -38,7 +38,7 @@ namespace contaparole {
 // 16 to 32 in the slots.
 class TCountTable {
  public:
-  static constexpr unsigned kPartBits = 6;
+  static constexpr unsigned kPartBits = 8;
   static constexpr std::size_t kParts = std::size_t{1} << kPartBits;
   // How far past the end of a record's text a look-up may read: the arena
   // keeps this much room after its last record.
