@@ -1,5 +1,9 @@
 #include "load_run.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "road_phases.h"
 #include "stopped.h"
 
@@ -24,8 +28,11 @@ void TLoadRun::Start(const std::string& path) {
 }
 
 void TLoadRun::run(std::stop_token stop, const std::string& path) {
+  // What a stopped or failed load leaves is freed once its end is told, so
+  // that the window does not wait for the system to take gigabytes back.
+  TWordLoad load(workers_, *lists_.Pool, counters_, settings_);
+  std::vector<std::unique_ptr<TTextSegment>> dropped;
   try {
-    TWordLoad load(workers_, *lists_.Pool, counters_, settings_);
     TWordLoad::TResult result = load.Run(path, stop);
     const TRoadPhaseScope phase(TRoadPhase::Lists);
     settings_.Enter(TRoadPhase::Lists);
@@ -45,15 +52,16 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
   } catch (const TStopped&) {
     left_.reset();
     middle_.reset();
-    lists_.Pool->DropStaged();
+    dropped = lists_.Pool->TakeStaged();
     outcome_ = TOutcome::Stopped;
   } catch (...) {
     left_.reset();
     middle_.reset();
-    lists_.Pool->DropStaged();
+    dropped = lists_.Pool->TakeStaged();
     error_ = std::current_exception();
     outcome_ = TOutcome::Failed;
   }
+  const bool keptNothing = outcome_ != TOutcome::Loaded;
   std::function<void()> ended;
   {
     const std::lock_guard lock(mutex_);
@@ -62,6 +70,13 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
   }
   endedChanged_.notify_all();
   if (ended) ended();
+  // The end is told; what a load that kept nothing built goes now, and the
+  // heap's free memory back to the system, which glibc would otherwise keep.
+  dropped.clear();
+  load.FreeLeftovers();
+#if defined(__GLIBC__)
+  if (keptNothing) malloc_trim(0);
+#endif
 }
 
 void TLoadRun::WhenEnded(std::function<void()> ended) {
@@ -76,10 +91,10 @@ void TLoadRun::WhenEnded(std::function<void()> ended) {
 }
 
 void TLoadRun::Wait() {
+  // Not joined here: the thread may still be freeing what a stopped load
+  // left, which the destructor waits for.
   std::unique_lock lock(mutex_);
   endedChanged_.wait(lock, [&] { return ended_; });
-  lock.unlock();
-  if (thread_.joinable()) thread_.join();
 }
 
 void TLoadRun::Commit() {
@@ -95,6 +110,7 @@ void TLoadRun::Commit() {
   lists_.List_Parole_Ripetute.CommitAdd(std::move(*middle_));
   left_.reset();
   middle_.reset();
+  entries_.reset();  // the lists hold what they need of them
 }
 
 }  // namespace contaparole

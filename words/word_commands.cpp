@@ -30,8 +30,8 @@ std::string InitialCaption(TLabel label) {
 
 namespace {
 
-// Hands the heap's free memory back to the system: after a stopped load,
-// the allocator would otherwise keep what the load's words had taken.
+// Hands the heap's free memory back to the system, which the allocator
+// would otherwise keep for the words the lists held.
 void ReturnFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -49,16 +49,16 @@ void TWordCommands::MenuItem2Click() {
 }
 
 void TWordCommands::LoadFile(const std::string& NOMEFILE) {
-  TLoadRun run(workers_, lists_, loadSettings_);
+  lastLoad_.reset();
+  lastLoad_ = std::make_unique<TLoadRun>(workers_, lists_, loadSettings_);
+  TLoadRun& run = *lastLoad_;
   run.Start(NOMEFILE);
   // The window may show how far the load has come, and the user may stop it.
   form_.AwaitLoad(NOMEFILE, run);
   run.Wait();
   switch (run.Outcome()) {
     case TLoadRun::TOutcome::Stopped:
-      // Stopped by the user: nothing of this file is kept, and the memory it
-      // took goes back to the system.
-      ReturnFreeMemory();
+      // Stopped by the user: nothing of this file is kept.
       form_.ShowMessage("Operazione di apertura annullata");
       return;
     case TLoadRun::TOutcome::Failed: std::rethrow_exception(run.Error());

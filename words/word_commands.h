@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "form_services.h"
+#include "load_run.h"
 #include "word_lists.h"
 #include "word_load.h"
 #include "workers.h"
@@ -48,6 +50,9 @@ class TWordCommands {
   TFormServices& form_;
   TWorkers workers_;
   TWordLoad::TSettings loadSettings_;
+  // The last load, kept until the next one or the end: a stopped load
+  // frees what it built on its own thread, and the window goes on meanwhile.
+  std::unique_ptr<TLoadRun> lastLoad_;
 };
 
 }  // namespace contaparole

@@ -218,7 +218,7 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
                                      : boxUp.elapsed() >= form.stopAfterMs;
         if (due && !pressed.isValid()) {
           pressed.start();
-          box->cancel();
+          box->findChild<QPushButton*>()->click();  // "Annulla", as a user presses it
         }
       } else if (auto* message = qobject_cast<QMessageBox*>(modal)) {
         if (pressed.isValid() && figures.commandMs == 0) figures.commandMs = Ms(pressed);
@@ -229,6 +229,7 @@ void RunStep(TBenchForm& form, const std::string& step, TStepFigures& figures) {
     TStepFigures whole;
     RunToIdle([&] { form.MenuItem2->trigger(); }, whole);
     figures.idleMs = whole.idleMs;
+    figures.stallMs = whole.stallMs;
   } else if (step == "copy") {
     RunToIdle([&] { form.ListBox_Parole_Ripetute->ContextMenu()->CopiaElenco->trigger(); }, figures);
   } else if (step == "save") {

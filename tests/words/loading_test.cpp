@@ -283,12 +283,15 @@ TEST_P(LoadingEveryWayTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   const std::string file = dir.Write("tante.txt", many);
   const std::string few = dir.Write("poche.txt", "casa\nmare\n");
 
+  // Before any load: this thread (and a sanitizer's own, if any).
+  const int threadsBefore = threadsOfThisProcess();
   TFakeForm form(GetParam());
   form.Open(few);
   form.Open(file);
-  // Counted after two loads: the workers have started, and wait now; the
-  // thread each load runs on is gone again.
-  const int threads = threadsOfThisProcess();
+  // After two loads the workers have started, and wait now (this thread is
+  // one of them); the thread each load runs on goes once it is over.
+  const int threads = threadsBefore + static_cast<int>(form.commands.Workers()) - 1;
+  EXPECT_EQ(threadsOnceSettled(threads), threads);
   form.window.progress.clear();
   form.Open(file);
   const std::vector<TLoadProgress>& told = form.window.progress;

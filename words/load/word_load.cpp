@@ -30,19 +30,37 @@ struct TWorkerState {
   TCountTable table;
 };
 
-// Drops the staged texts on every way out but success.
-class TStagedGuard {
+// On every way out of a load but success: the staged texts out of the pool,
+// and they and what the load had built so far into `leftovers`, where the
+// caller frees them once it has told the end.  What cannot be kept for want
+// of memory goes at once.
+class TKeepOnThrow {
  public:
-  explicit TStagedGuard(TTextPool& pool) : pool_(pool) {}
-  ~TStagedGuard() {
-    if (!kept_) pool_.DropStaged();
+  TKeepOnThrow(TTextPool& pool, std::vector<TWorkerState>& states, std::vector<std::vector<TKeyed>>& keyed,
+               std::vector<std::shared_ptr<void>>& leftovers)
+      : pool_(pool), states_(states), keyed_(keyed), leftovers_(leftovers) {}
+  ~TKeepOnThrow() {
+    if (kept_) return;
+    auto staged = pool_.TakeStaged();
+    try {
+      auto tables = std::make_shared<std::vector<TCountTable>>();
+      tables->reserve(states_.size());
+      for (TWorkerState& state : states_) tables->push_back(std::move(state.table));
+      leftovers_.push_back(std::move(tables));
+      leftovers_.push_back(std::make_shared<std::vector<std::vector<TKeyed>>>(std::move(keyed_)));
+      leftovers_.push_back(std::make_shared<std::vector<std::unique_ptr<TTextSegment>>>(std::move(staged)));
+    } catch (...) {
+    }
   }
-  TStagedGuard(const TStagedGuard&) = delete;
-  TStagedGuard& operator=(const TStagedGuard&) = delete;
+  TKeepOnThrow(const TKeepOnThrow&) = delete;
+  TKeepOnThrow& operator=(const TKeepOnThrow&) = delete;
   void Keep() { kept_ = true; }
 
  private:
   TTextPool& pool_;
+  std::vector<TWorkerState>& states_;
+  std::vector<std::vector<TKeyed>>& keyed_;
+  std::vector<std::shared_ptr<void>>& leftovers_;
   bool kept_ = false;
 };
 
@@ -59,9 +77,14 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   counters_.SetFileSize(source.KnownSize());
   const TScanner::TSizes sizes{settings_.readBytes, settings_.feedBytes};
   std::vector<TWorkerState> states(workers_.Count());
+  std::vector<std::vector<TKeyed>> keyed;
+  TKeepOnThrow keep(pool_, states, keyed, leftovers_);
   const auto stateOf = [&](std::size_t worker) -> TWorkerState& {
     TWorkerState& state = states[worker];
-    if (!state.scanner) state.scanner = std::make_unique<TScanner>(source, sizes, &counters_);
+    if (!state.scanner) {
+      state.scanner = std::make_unique<TScanner>(source, sizes, &counters_);
+      state.table.StopWith(&stop);
+    }
     return state;
   };
   TResult result;
@@ -126,8 +149,6 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   std::vector<TCountTable*> tables;
   for (TWorkerState& state : states)
     if (state.scanner) tables.push_back(&state.table);
-  TStagedGuard staged(pool_);
-  std::vector<std::vector<TKeyed>> keyed;
   {
     const TRoadPhaseScope phase(TRoadPhase::Texts);
     settings_.Enter(TRoadPhase::Texts);
@@ -144,7 +165,7 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
     settings_.Enter(TRoadPhase::Sort);
     result.entries = SortedEntries(keyed, pool_, workers_, stop);
   }
-  staged.Keep();
+  keep.Keep();
   return result;
 }
 

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "load_progress.h"
 #include "road_phases.h"
@@ -64,6 +66,11 @@ class TWordLoad {
   // then nothing is staged.
   TResult Run(const std::string& path, std::stop_token stop);
 
+  // What a Run that threw had built (its tables, its texts) is kept until
+  // the load goes or this is called, so that the caller can tell the end
+  // first: handing gigabytes back to the system takes a while.
+  void FreeLeftovers() noexcept { leftovers_.clear(); }
+
   // The chunk size for a file of `size` bytes on `workers` workers: about
   // eight chunks a worker, from 64 KiB to 1 MiB, whole pages.
   static std::size_t ChunkBytes(std::uint64_t size, std::size_t workers);
@@ -73,6 +80,7 @@ class TWordLoad {
   TTextPool& pool_;
   TLoadCounters& counters_;
   const TSettings settings_;
+  std::vector<std::shared_ptr<void>> leftovers_;
 };
 
 }  // namespace contaparole

@@ -35,7 +35,12 @@ std::size_t TWorkers::startHelpers(std::size_t wanted) {
   // Workers allocate seldom (a table that grows, a buffer per load): one heap
   // for every thread costs them nothing, where a heap of its own would keep
   // 64 MB of address space per thread for good.
-  static const bool oneHeap = mallopt(M_ARENA_MAX, 1) != 0;
+  // And blocks of a MiB or more straight from the kernel and back to it
+  // when freed, whatever came before: glibc would otherwise raise that
+  // bound as large blocks are freed and keep a load's gigabytes in the heap,
+  // to be handed back later by a trim that holds the heap, and every thread
+  // that allocates, for as long as it takes.
+  static const bool oneHeap = mallopt(M_ARENA_MAX, 1) != 0 && mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
   (void)oneHeap;
 #endif
   // Everything that may fail comes before a thread starts: a thread started

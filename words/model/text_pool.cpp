@@ -95,6 +95,13 @@ void TTextPool::DropStaged() noexcept {
   stagedFirstIds_.clear();
 }
 
+std::vector<std::unique_ptr<TTextSegment>> TTextPool::TakeStaged() noexcept {
+  std::vector<std::unique_ptr<TTextSegment>> taken;
+  taken.swap(staged_);
+  stagedFirstIds_.clear();
+  return taken;
+}
+
 void TTextPool::CommitStaged() {
   if (staged_.empty()) return;
   // Room first, so that nothing changes when it cannot be had.

@@ -58,6 +58,9 @@ class TTextPool {
   // CommitStaged throws std::bad_alloc, changing nothing.
   void CommitStaged();
   void DropStaged() noexcept;
+  // Drops them from the pool but hands them over, for the caller to free
+  // when it suits it.
+  std::vector<std::unique_ptr<TTextSegment>> TakeStaged() noexcept;
 
   // Gives the index's memory back; Intern builds it again when it needs it.
   void ReleaseIndex() { index_.reset(), indexed_ = 0; }

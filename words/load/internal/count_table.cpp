@@ -5,6 +5,8 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "stopped.h"
+
 namespace contaparole {
 
 namespace {
@@ -62,6 +64,25 @@ constexpr std::uint64_t kLowBytes[9] = {0,
 
 }  // namespace
 
+void TCountTable::throwIfStopped() const {
+  if (stop_ && stop_->stop_requested()) throw TStopped();
+}
+
+// A fresh array of n zeros, written a slice at a time: first writes to fresh
+// pages are slow, and a large table's take long enough to watch the stop.
+template <class T>
+void TCountTable::zeroed(TBigArray<T>& array, std::size_t n) const {
+  constexpr std::size_t kSlice = std::size_t{16} << 20;
+  array.reset();
+  array.reserve(n);
+  auto* const bytes = reinterpret_cast<unsigned char*>(array.data());
+  for (std::size_t at = 0; at < n * sizeof(T); at += kSlice) {
+    throwIfStopped();
+    std::memset(bytes + at, 0, std::min(kSlice, n * sizeof(T) - at));
+  }
+  array.setSize(n);
+}
+
 void TCountTable::ready() {
   if (homes_ != 0) return;
   // Written as they are taken: a page read first as zeros and then written
@@ -85,14 +106,16 @@ void TCountTable::ready() {
 
 // Twice the homes, the slots placed afresh by their texts' hashes.
 void TCountTable::growShort() {
+  throwIfStopped();
   TBigArray<TShort> old;
   old.swap(shorts_);
   for (std::size_t homes = 2 * shortHomes_;; homes *= 2) {
-    shorts_.reset();
-    shorts_.resize(homes + kSpill);
+    zeroed(shorts_, homes + kSpill);
     shortHomes_ = homes;
     bool placed = true;
-    for (TShort& s : old) {
+    for (std::size_t at = 0; at < old.size(); ++at) {
+      if ((at & kStopEvery) == kStopEvery) throwIfStopped();
+      TShort& s = old[at];
       if (s.Key() == 0) continue;
       std::size_t i = homeIn(homes, HashText(RecordText(s.Record(), s.Length()), false));
       while (i < shorts_.size() && shorts_[i].Key() != 0) ++i;
@@ -196,14 +219,16 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
 // those cost more than the room.
 void TCountTable::grow(std::size_t moreBytes) {
   if (2 * (texts_ - shortTexts_ + 1) > homes_ || cells_[cells_.size() - 1] != 0) {
+    throwIfStopped();
     TBigArray<std::uint64_t> old;
     old.swap(cells_);
     for (std::size_t homes = 2 * homes_;; homes *= 2) {
-      cells_.reset();
-      cells_.resize(homes + kSpill);
+      zeroed(cells_, homes + kSpill);
       homes_ = homes;
       bool placed = true;
-      for (const std::uint64_t s : old) {
+      for (std::size_t at = 0; at < old.size(); ++at) {
+        if ((at & kStopEvery) == kStopEvery) throwIfStopped();
+        const std::uint64_t s = old[at];
         if (s == 0) continue;
         const char* const record = arena_.data() + (s & kOffsetMask) - 1;
         const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, s)));

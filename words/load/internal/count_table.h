@@ -3,10 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstddef>
 #include <cstring>
-#include <utility>
+#include <stop_token>
 #include <string_view>
+#include <utility>
 
 #include "big_array.h"
 #include "placed_word.h"
@@ -53,6 +53,11 @@ class TCountTable {
   void CountPlaced(const char* bytes, const TPlacedWord* words, std::size_t count, int sign = 1);
   // One text of any bytes.
   void CountText(std::string_view text, int sign = 1);
+
+  // A table's growth goes on for a while once it is large: it watches
+  // `stop` (which must outlive the counting) and throws TStopped when asked,
+  // leaving the table fit only to be destroyed.
+  void StopWith(const std::stop_token* stop) { stop_ = stop; }
 
   std::size_t Texts() const { return texts_; }
   std::size_t TextsIn(unsigned part) const { return partTexts_[part]; }
@@ -142,6 +147,10 @@ class TCountTable {
   void countShort(std::uint64_t number, std::uint64_t hash, int sign);
   void growShort();
   void ready();
+  static constexpr std::size_t kStopEvery = (std::size_t{1} << 16) - 1;
+  void throwIfStopped() const;
+  template <class T>
+  void zeroed(TBigArray<T>& array, std::size_t n) const;
   template <class Words>
   void countIn(const Words& words, std::size_t count, int sign);
 
@@ -153,6 +162,7 @@ class TCountTable {
   std::size_t shortTexts_ = 0;
   TBigArray<char> arena_;
   std::array<std::size_t, kParts> partTexts_{};
+  const std::stop_token* stop_ = nullptr;
 };
 
 template <class Visit>

@@ -139,6 +139,7 @@ TSharedEntries SortedEntries(std::vector<std::vector<TKeyed>>& parts, const TTex
   using TByTop = std::size_t[256];
   std::vector<TByTop> byTop(parts.size());
   workers.ForEach(parts.size(), [&](std::size_t, std::size_t p) {
+    if (stop.stop_requested()) throw TStopped();
     TByTop& count = byTop[p];
     std::fill(std::begin(count), std::end(count), 0);
     for (const TKeyed& k : parts[p]) ++count[k.key >> 56];
@@ -155,6 +156,7 @@ TSharedEntries SortedEntries(std::vector<std::vector<TKeyed>>& parts, const TTex
   keyed.reserve(at);
   keyed.setSize(at);
   workers.ForEach(parts.size(), [&](std::size_t, std::size_t p) {
+    if (stop.stop_requested()) throw TStopped();
     TByTop& next = byTop[p];
     for (const TKeyed& k : parts[p]) keyed[next[k.key >> 56]++] = k;
     std::vector<TKeyed>().swap(parts[p]);
