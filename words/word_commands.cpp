@@ -65,8 +65,10 @@ void TWordCommands::LoadFile(const std::string& NOMEFILE) {
     case TLoadRun::TOutcome::Loaded: break;
   }
   run.Commit();
+  const std::exception_ptr partWay = run.Error();
+  lastLoad_.reset();  // a load that kept its words leaves nothing to free
   // The lines read before a failed read stay loaded; the counter does not move.
-  if (run.Error()) std::rethrow_exception(run.Error());
+  if (partWay) std::rethrow_exception(partWay);
   // No blank after "iniziali:" once words are loaded: as designed.
   form_.SetCaption(TLabel::Lab_N_Parole_Caricate,
              "Numero parole iniziali:" + std::to_string(lists_.List_Parole_Ripetute.Count()));

@@ -50,8 +50,8 @@ class TWordCommands {
   TFormServices& form_;
   TWorkers workers_;
   TWordLoad::TSettings loadSettings_;
-  // The last load, kept until the next one or the end: a stopped load
-  // frees what it built on its own thread, and the window goes on meanwhile.
+  // A load that kept nothing, kept until the next one or the end: it frees
+  // what it built on its own thread, and the window goes on meanwhile.
   std::unique_ptr<TLoadRun> lastLoad_;
 };
 
