@@ -228,6 +228,10 @@ void TCountTable::grow(std::size_t moreBytes) {
       bool placed = true;
       for (std::size_t at = 0; at < old.size(); ++at) {
         if ((at & kStopEvery) == kStopEvery) throwIfStopped();
+        // The records lie in the order their texts came: each fetched a few
+        // slots ahead, so that their misses overlap.
+        if (at + kVisitAhead < old.size() && old[at + kVisitAhead] != 0)
+          __builtin_prefetch(arena_.data() + (old[at + kVisitAhead] & kOffsetMask) - 1);
         const std::uint64_t s = old[at];
         if (s == 0) continue;
         const char* const record = arena_.data() + (s & kOffsetMask) - 1;

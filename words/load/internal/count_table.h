@@ -101,7 +101,7 @@ class TCountTable {
   static constexpr std::size_t kSpill = 256;
   // A text of one to this many bytes, none of them zero, goes into a short slot.
   static constexpr std::size_t kShortText = 8;
-  // How many slots ahead ForEachTextIn fetches records.
+  // How many slots ahead a pass over the slots fetches records.
   static constexpr std::size_t kVisitAhead = 16;
 
   // A record of a short text: the copies, then the text's bytes as one
