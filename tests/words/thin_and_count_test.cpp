@@ -119,11 +119,11 @@ TEST(CountTest, AWordLeftTwiceGetsItsTrueCountTwice) {
   EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute), (Words{"[ 002 ] casa", "[ 002 ] casa"}));
 }
 
-// Many words are counted in two halves, on two threads where there are two
-// CPUs: the second half's walk through the middle list starts at its first
-// word, which may follow words deleted from the left list alone, and each
-// count, the largest too, keeps word order across the halves.
-TEST(CountTest, ManyWordsCountInHalvesAsOneByOne) {
+// Many words are counted in shares, one a worker: each share's walk through
+// the middle list starts at its first word, which may follow words deleted
+// from the left list alone, and each count, the largest too, keeps word
+// order across the shares.
+TEST(CountTest, ManyWordsCountInSharesAsOneByOne) {
   std::mt19937 rng(23);
   Words file;
   for (int i = 0; i < 50000; ++i) {
@@ -132,36 +132,40 @@ TEST(CountTest, ManyWordsCountInHalvesAsOneByOne) {
     for (int copies = std::uniform_int_distribution<int>(1, 3)(rng); copies > 0; --copies) file.push_back(word);
   }
   // Copies from 2^16 on are placed apart, then sorted: the first word (in
-  // the first half) gets more of them than the last (in the second).
+  // the first share) gets more of them than the last (in the last).
   for (int i = 0; i <= 1 << 16; ++i) {
     file.push_back("a");
     file.push_back("zzzz");
   }
   file.push_back("a");
   std::shuffle(file.begin(), file.end(), rng);
-  for (const bool thin : {true, false}) {
-    TTempDir dir;
-    TFakeForm form;
-    form.Open(dir.Write("f", lines(file)));
-    if (thin) form.commands.B_Elimina_doppioniClick();
-    TWordList& left = form.lists.List_Parole_Singole;
-    // Around the middle, where the halves meet.
-    for (int k = 0; k < 5; ++k) {
-      left.SetItemIndex(left.Count() / 2 - 2);
-      form.commands.B_Cancella_elementoClick();
+  for (const std::size_t workers : {2, 3})
+    for (const bool thin : {true, false}) {
+      TTempDir dir;
+      TFakeForm form(workers);
+      form.Open(dir.Write("f", lines(file)));
+      if (thin) form.commands.B_Elimina_doppioniClick();
+      TWordList& left = form.lists.List_Parole_Singole;
+      // Around where the shares meet.
+      for (std::size_t meet = 1; meet < workers; ++meet) {
+        for (int k = 0; k < 5; ++k) {
+          left.SetItemIndex(static_cast<int>(left.Count() * meet / workers) - 2);
+          form.commands.B_Cancella_elementoClick();
+        }
+      }
+      std::map<std::string, int> copies;
+      for (const auto& w : ItemsOf(form.lists.List_Parole_Ripetute)) ++copies[w];
+      std::vector<std::pair<int, std::string>> expected;
+      for (const auto& w : ItemsOf(left)) expected.emplace_back(copies[w], w);
+      // Left order is word order: by count, keeping it.
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      Words entries;
+      for (const auto& [n, w] : expected) entries.push_back(CountEntry(static_cast<std::uint32_t>(n), w));
+      form.commands.B_Conta_ripetizioniClick();
+      EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute), entries)
+          << (thin ? "thinned" : "as loaded") << ", " << workers << " workers";
     }
-    std::map<std::string, int> copies;
-    for (const auto& w : ItemsOf(form.lists.List_Parole_Ripetute)) ++copies[w];
-    std::vector<std::pair<int, std::string>> expected;
-    for (const auto& w : ItemsOf(left)) expected.emplace_back(copies[w], w);
-    // Left order is word order: by count, keeping it.
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    Words entries;
-    for (const auto& [n, w] : expected) entries.push_back(CountEntry(static_cast<std::uint32_t>(n), w));
-    form.commands.B_Conta_ripetizioniClick();
-    EXPECT_EQ(ItemsOf(form.lists.List_Conta_Parole_Ripetute), entries) << (thin ? "thinned" : "as loaded");
-  }
 }
 
 // The commands as a deliberately plain model: sorted vectors, one item at a
