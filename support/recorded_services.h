@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -33,6 +34,8 @@ class TRecordedServices : public TFormServices {
   std::vector<TLoadProgress> progress;
   std::function<bool(const TLoadProgress&)> goOn = [](const TLoadProgress&) { return true; };
   int loadsEnded = 0;
+  // Set once the window has asked a load to stop.
+  std::atomic<bool> stopAsked{false};
 
   void SetCaption(TLabel label, const std::string& text) override { captions[label] = text; }
   void SetContaRipetizioniEnabled(bool enabled) override { contaRipetizioniEnabled = enabled; }
@@ -56,6 +59,8 @@ class TRecordedServices : public TFormServices {
       if (!goOn(progress.back())) {
         load.Stop();
         stopped = true;
+        stopAsked = true;
+        stopAsked.notify_all();
       }
     } while (!end->WaitFor(std::chrono::milliseconds(5)));
     progress.push_back(load.Progress());

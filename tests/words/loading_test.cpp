@@ -306,13 +306,20 @@ TEST_P(LoadingEveryWayTest, ALoadReportsItsProgressAndTheUserMayStopIt) {
   EXPECT_EQ(form.window.loadsEnded, 3);
   EXPECT_EQ(threadsOnceSettled(threads), threads);
 
-  // Stopped at once: neither list keeps any of the file's words, no label
+  // Stopped at once (held at its start until the window has asked, however
+  // fast it would be): neither list keeps any of the file's words, no label
   // moves, and the message is the one of a cancelled dialog.
   const Words before = ItemsOf(form.lists.List_Parole_Ripetute);
   const std::size_t texts = form.lists.Pool->Size();
   const auto captions = form.window.captions;
   form.window.goOn = [](const TLoadProgress&) { return false; };
+  TLoadSettings held = GetParam().settings;
+  held.atPhase = [&form](TRoadPhase phase) {
+    if (phase == TRoadPhase::Scan) form.window.stopAsked.wait(false);
+  };
+  form.commands.SetLoadSettings(held);
   form.Open(file);
+  form.commands.SetLoadSettings(GetParam().settings);
   EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), before);
   EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), before);
   EXPECT_EQ(form.lists.Pool->Size(), texts);
