@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "form_services.h"
 #include "load_progress.h"
@@ -50,6 +51,9 @@ class TLoadRun final : public TLoadWatch {
   // Failed: what ended it.  Loaded: a read that failed part-way, after the
   // words before it, or null.
   std::exception_ptr Error() const { return error_; }
+  // The same, no longer held here: the error lives as long as whoever
+  // handles it, not as long as the run.
+  std::exception_ptr TakeError() { return std::exchange(error_, nullptr); }
   // Loaded: both lists take the words, the pool their new texts.  Throws
   // std::bad_alloc, changing nothing.
   void Commit();

@@ -61,7 +61,7 @@ void TWordCommands::LoadFile(const std::string& NOMEFILE) {
       // Stopped by the user: nothing of this file is kept.
       form_.ShowMessage("Operazione di apertura annullata");
       return;
-    case TLoadRun::TOutcome::Failed: std::rethrow_exception(run.Error());
+    case TLoadRun::TOutcome::Failed: std::rethrow_exception(run.TakeError());
     case TLoadRun::TOutcome::Loaded: break;
   }
   run.Commit();

@@ -49,12 +49,13 @@ TEST(ResourceLimitsTest, NoDescriptorLeftIsCode4AndTheNextLoadWorks) {
   const std::string file = dir.Write("parole.txt", "casa\nmare\n");
   ExpectPassesInChild([&] {
     // UBSan needs a descriptor the first time it checks the type of an
-    // object: let it see the form, the error and a load into full lists
-    // while there are some.
+    // object: let it see the form, the error, a failed load's end on its own
+    // thread (over by the next load) and a load into full lists while there
+    // are some.
     TFakeForm form;
     form.Open(file);
-    form.Open(file);
     EXPECT_THROW(form.Open(file + ".missing"), EInOutError);
+    form.Open(file);
 
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -75,9 +76,13 @@ TEST(ResourceLimitsTest, NoDescriptorLeftIsCode4AndTheNextLoadWorks) {
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:4");
 
     ::close(taken.back());
+    taken.pop_back();
     form.Open(file);
     EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), (Words{"casa", "casa", "casa", "mare", "mare", "mare"}));
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:6");
+    // The descriptors back before the form goes: its workers' threads end
+    // then, and UBSan checks their types for the first time.
+    for (const int fd : taken) ::close(fd);
   });
 }
 
