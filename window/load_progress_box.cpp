@@ -29,6 +29,15 @@ TLoadProgressBox::~TLoadProgressBox() { delete box_.data(); }
 
 void TLoadProgressBox::Await(const QString& fileName, TLoadWatch& load) {
   load_ = &load;
+  // On every way out, an exception's too: no box left over, nothing that
+  // could stop a load that is gone.
+  struct TDone {
+    TLoadProgressBox& box;
+    ~TDone() {
+      delete box.box_.data();
+      box.load_ = nullptr;
+    }
+  } done{*this};
   QEventLoop loop;
   // Told on whichever thread ends the load, maybe after this wait was left
   // (by an exception): the waiter is shared, and only the window's thread
@@ -57,10 +66,16 @@ void TLoadProgressBox::Await(const QString& fileName, TLoadWatch& load) {
     QObject::connect(&bar, &QTimer::timeout, &loop, [this] { update(sinceTexts_.elapsed() >= kTextsEveryMs); });
     bar.start(kBarEveryMs);
     // The box takes its own input; the window's is held back by its modality.
-    while (!ended) loop.exec();
-    delete box_.data();
+    while (!ended) {
+      // Once the application has been told to quit (the session ends), an
+      // event loop returns at once: the load stops and is waited for here.
+      if (loop.exec() < 0) {
+        load.Stop();
+        WaitForLoad(load);
+        break;
+      }
+    }
   }
-  load_ = nullptr;
 }
 
 void TLoadProgressBox::show(const QString& fileName) {

@@ -54,7 +54,15 @@ void TWordCommands::LoadFile(const std::string& NOMEFILE) {
   TLoadRun& run = *lastLoad_;
   run.Start(NOMEFILE);
   // The window may show how far the load has come, and the user may stop it.
-  form_.AwaitLoad(NOMEFILE, run);
+  // Should it fail to wait (out of memory), the load stops here first: no
+  // command may run while a load reads the lists and the pool.
+  try {
+    form_.AwaitLoad(NOMEFILE, run);
+  } catch (...) {
+    run.Stop();
+    run.Wait();
+    throw;
+  }
   run.Wait();
   switch (run.Outcome()) {
     case TLoadRun::TOutcome::Stopped:

@@ -187,6 +187,31 @@ TEST(CountTableTest, CountsEveryTextThroughEitherWayInAndTakesCopiesBack) {
   EXPECT_EQ(contentsOf(table), expected);
 }
 
+// Texts whose hashes share their top 16 bits, as a file could be made to
+// hold: they all have the last home, however many homes there are, and one
+// run of full slots past it, longer than the slots kept past the last home.
+// Short (one number) and long (a record), both ways in: each is counted
+// (growing the homes would not part them, and must not be tried for ever).
+TEST(CountTableTest, TextsOfOneHomeAreAllCounted) {
+  for (const std::size_t length : {6, 12}) {
+    Words texts;
+    for (std::uint64_t i = 0; texts.size() < 300; ++i) {
+      std::string text(length, 'a');
+      for (std::uint64_t v = i, at = 0; v > 0; v /= 26, ++at) text[at] = static_cast<char>('a' + v % 26);
+      if (HashText(text, false) >> 48 == 0xFFFF) texts.push_back(text);
+    }
+    const TPlaced p = placed(texts);
+    TCountTable table;
+    table.CountPlaced(p.bytes.data(), p.words.data(), 150);
+    for (std::size_t i = 150; i < texts.size(); ++i) table.CountText(texts[i]);
+    table.CountPlaced(p.bytes.data(), p.words.data(), p.words.size());
+    std::map<std::string, std::uint32_t> expected;
+    for (const std::string& text : texts) expected[text] = 2;
+    EXPECT_EQ(table.Texts(), texts.size()) << length << " bytes";
+    EXPECT_EQ(contentsOf(table), expected) << length << " bytes";
+  }
+}
+
 // The tables of three workers, into a pool that holds some of their texts:
 // tallied part by part, every text comes once with its copies summed, the
 // pool's texts keep their ids, and the new ones follow in the parts' segments.

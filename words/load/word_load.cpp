@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "count_table.h"
+#include "in_out_error.h"
 #include "known_texts.h"
 #include "road_phases.h"
 #include "scan.h"
@@ -129,11 +131,18 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
       workers_.ForEach(workers_.Count(), [&](std::size_t, std::size_t owner) {
         if (pastEnd[owner].empty()) return;
         TScanner again(source, sizes, nullptr);
-        TDataEnd ignored;
         for (const std::size_t k : pastEnd[owner]) {
           const std::uint64_t from = k * chunk;
-          again.ScanChunk(from, k + 1 == chunks ? TScanner::kNoEnd : from + chunk, ignored, states[owner].table, -1,
-                          stop);
+          TDataEnd itsEnd;
+          const TChunkNote note = again.ScanChunk(from, k + 1 == chunks ? TScanner::kNoEnd : from + chunk, itsEnd,
+                                                  states[owner].table, -1, stop);
+          // Read again, the chunk must give back what it gave: a read that
+          // fails now, or a file changed meanwhile, would take back other
+          // words than were counted.
+          if (note.words != notes[k].words) {
+            if (itsEnd.Failure()) std::rethrow_exception(itsEnd.Failure());
+            throw InOutErrorForErrno(EIO, path);
+          }
         }
       });
       result.failure = end.Failure();

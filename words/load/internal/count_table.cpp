@@ -109,24 +109,27 @@ void TCountTable::growShort() {
   throwIfStopped();
   TBigArray<TShort> old;
   old.swap(shorts_);
-  for (std::size_t homes = 2 * shortHomes_;; homes *= 2) {
-    zeroed(shorts_, homes + kSpill);
-    shortHomes_ = homes;
-    bool placed = true;
-    for (std::size_t at = 0; at < old.size(); ++at) {
-      if ((at & kStopEvery) == kStopEvery) throwIfStopped();
-      TShort& s = old[at];
-      if (s.Key() == 0) continue;
-      std::size_t i = homeIn(homes, HashText(RecordText(s.Record(), s.Length()), false));
-      while (i < shorts_.size() && shorts_[i].Key() != 0) ++i;
-      if (i == shorts_.size()) {
-        placed = false;  // a run too long for the spill: more room still
-        break;
-      }
-      shorts_[i] = s;
-    }
-    if (placed) break;
+  const std::size_t homes = 2 * shortHomes_;
+  zeroed(shorts_, homes + kSpill);
+  shortHomes_ = homes;
+  for (std::size_t at = 0; at < old.size(); ++at) {
+    if ((at & kStopEvery) == kStopEvery) throwIfStopped();
+    TShort& s = old[at];
+    if (s.Key() == 0) continue;
+    std::size_t i = homeIn(homes, HashText(RecordText(s.Record(), s.Length()), false));
+    while (i < shorts_.size() && shorts_[i].Key() != 0) ++i;
+    if (i == shorts_.size()) widenSpill(shorts_, homes);
+    shorts_[i] = s;
   }
+}
+
+// More slots past the last home, for a run of full slots that reached the
+// end: twice as many.  Homes do not move, so neither does any text.  Texts
+// whose hashes share their top bits make such runs however many homes there
+// are: doubling those would only cost memory.
+template <class T>
+void TCountTable::widenSpill(TBigArray<T>& slots, std::size_t homes) {
+  slots.resize(slots.size() + (slots.size() - homes));
 }
 
 void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign) {
@@ -135,10 +138,11 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
     countAt(shorts_[slot].Record(), sign);
     return;
   }
-  if (2 * (shortTexts_ + 1) > shortHomes_ || slot == shorts_.size()) {
+  if (2 * (shortTexts_ + 1) > shortHomes_) {
     growShort();
     slot = lookUpShort(number, hash);
   }
+  if (slot == shorts_.size()) widenSpill(shorts_, shortHomes_);
   TShort& s = shorts_[slot];
   s.copies = sign > 0 ? 1 : 0;
   s.SetKey(number);
@@ -218,33 +222,27 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
 // fewer fresh pages in all than smaller steps would: on this kind of machine
 // those cost more than the room.
 void TCountTable::grow(std::size_t moreBytes) {
-  if (2 * (texts_ - shortTexts_ + 1) > homes_ || cells_[cells_.size() - 1] != 0) {
+  if (2 * (texts_ - shortTexts_ + 1) > homes_) {
     throwIfStopped();
     TBigArray<std::uint64_t> old;
     old.swap(cells_);
-    for (std::size_t homes = 2 * homes_;; homes *= 2) {
-      zeroed(cells_, homes + kSpill);
-      homes_ = homes;
-      bool placed = true;
-      for (std::size_t at = 0; at < old.size(); ++at) {
-        if ((at & kStopEvery) == kStopEvery) throwIfStopped();
-        // The records lie in the order their texts came: each fetched a few
-        // slots ahead, so that their misses overlap.
-        if (at + kVisitAhead < old.size() && old[at + kVisitAhead] != 0)
-          __builtin_prefetch(arena_.data() + (old[at + kVisitAhead] & kOffsetMask) - 1);
-        const std::uint64_t s = old[at];
-        if (s == 0) continue;
-        const char* const record = arena_.data() + (s & kOffsetMask) - 1;
-        const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, s)));
-        std::size_t i = home(HashText(text, true));
-        while (i < cells_.size() && cells_[i] != 0) ++i;
-        if (i == cells_.size()) {
-          placed = false;  // a run too long for the spill: more room still
-          break;
-        }
-        cells_[i] = s;
-      }
-      if (placed) break;
+    const std::size_t homes = 2 * homes_;
+    zeroed(cells_, homes + kSpill);
+    homes_ = homes;
+    for (std::size_t at = 0; at < old.size(); ++at) {
+      if ((at & kStopEvery) == kStopEvery) throwIfStopped();
+      // The records lie in the order their texts came: each fetched a few
+      // slots ahead, so that their misses overlap.
+      if (at + kVisitAhead < old.size() && old[at + kVisitAhead] != 0)
+        __builtin_prefetch(arena_.data() + (old[at + kVisitAhead] & kOffsetMask) - 1);
+      const std::uint64_t s = old[at];
+      if (s == 0) continue;
+      const char* const record = arena_.data() + (s & kOffsetMask) - 1;
+      const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, s)));
+      std::size_t i = home(HashText(text, true));
+      while (i < cells_.size() && cells_[i] != 0) ++i;
+      if (i == cells_.size()) widenSpill(cells_, homes);
+      cells_[i] = s;
     }
   }
   if (arena_.size() + moreBytes + kReadPast > arena_.capacity())
@@ -257,11 +255,11 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
   const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
   bool found;
   std::size_t slot = lookUp(text, hash, key, false, found);
-  if (2 * (texts_ - shortTexts_ + 1) > homes_ || slot == cells_.size() ||
-      arena_.size() + header + n + kReadPast > arena_.capacity()) {
+  if (2 * (texts_ - shortTexts_ + 1) > homes_ || arena_.size() + header + n + kReadPast > arena_.capacity()) {
     grow(header + n);
     slot = lookUp(text, hash, key, false, found);
   }
+  if (slot == cells_.size()) widenSpill(cells_, homes_);
   const std::uint64_t record = arena_.size();
   if (record + header + n >= kOffsetMask) throw std::length_error("the distinct texts take too much room");
   char* const out = arena_.data() + record;

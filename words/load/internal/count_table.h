@@ -96,8 +96,8 @@ class TCountTable {
   // bits of the hash, then the length up to 255.
   static constexpr std::uint64_t kOffsetBits = 40;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
-  // Slots past the last home, for the look-ups that go on from the last
-  // homes without wrapping round; a table that would need more grows.
+  // Slots past the last home, at first, for the look-ups that go on from the
+  // last homes without wrapping round; a run that reaches the end gets more.
   static constexpr std::size_t kSpill = 256;
   // A text of one to this many bytes, none of them zero, goes into a short slot.
   static constexpr std::size_t kShortText = 8;
@@ -123,7 +123,7 @@ class TCountTable {
                                                     << (kOffsetBits + 16);
   }
   static std::size_t homeIn(std::size_t homes, std::uint64_t hash) {
-    return static_cast<std::size_t>(((hash >> 32) * homes) >> 32);
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash >> 32) * homes) >> 32);
   }
   std::size_t home(std::uint64_t hash) const { return homeIn(homes_, hash); }
   char* recordAt(std::uint64_t slot) { return arena_.data() + (slot & kOffsetMask) - 1; }
@@ -151,13 +151,15 @@ class TCountTable {
   void throwIfStopped() const;
   template <class T>
   void zeroed(TBigArray<T>& array, std::size_t n) const;
+  template <class T>
+  static void widenSpill(TBigArray<T>& slots, std::size_t homes);
   template <class Words>
   void countIn(const Words& words, std::size_t count, int sign);
 
-  TBigArray<std::uint64_t> cells_;  // homes_ + kSpill slots ("slots" is a Qt macro)
+  TBigArray<std::uint64_t> cells_;  // homes_ + at least kSpill slots ("slots" is a Qt macro)
   std::size_t homes_ = 0;
   std::size_t texts_ = 0;  // in both tables
-  TBigArray<TShort> shorts_;  // shortHomes_ + kSpill
+  TBigArray<TShort> shorts_;  // shortHomes_ + at least kSpill
   std::size_t shortHomes_ = 0;
   std::size_t shortTexts_ = 0;
   TBigArray<char> arena_;
