@@ -16,6 +16,7 @@
 
 #include "gui_test_main.h"
 #include "modal.h"
+#include "paint_counter.h"
 #include "road_phases.h"
 #include "word_load.h"
 
@@ -51,15 +52,6 @@ class TPhaseGate {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool reached_ = false, released_ = false;
-};
-
-class TPaintCounter : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
 };
 
 class TFormWithPhases : public TTestForm {

@@ -20,6 +20,7 @@
 
 #include "gui_test_main.h"
 #include "modal.h"
+#include "paint_counter.h"
 
 namespace {
 
@@ -47,16 +48,6 @@ class TSlowWriter {
  private:
   std::atomic<bool> stop_{false};
   std::thread thread_;
-};
-
-// Counts the paints of a widget.
-class TPaintCounter : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
 };
 
 }  // namespace

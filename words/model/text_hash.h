@@ -8,6 +8,18 @@
 
 namespace contaparole {
 
+// kLowBytes[n] keeps the low n bytes of a 64-bit number (n <= 8).  Data
+// only, so that the kernels compiled for wider CPUs may share it.
+inline constexpr std::uint64_t kLowBytes[9] = {0,
+                                               0xFF,
+                                               0xFFFF,
+                                               0xFFFFFF,
+                                               0xFFFFFFFF,
+                                               0xFFFFFFFFFF,
+                                               0xFFFFFFFFFFFF,
+                                               0xFFFFFFFFFFFFFF,
+                                               ~std::uint64_t{0}};
+
 inline constexpr std::uint64_t kTextHashMul = 0x9E3779B97F4A7C15ull;
 inline constexpr std::uint64_t kTextHashFinishMul = 0xD6E8FEB86659FD93ull;
 

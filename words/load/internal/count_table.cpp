@@ -36,17 +36,6 @@ struct TOneText {
   std::uint64_t Hash(std::size_t) const { return hash; }
 };
 
-// kLowBytes[n] keeps the low n bytes of a 64-bit number (n <= 8).
-constexpr std::uint64_t kLowBytes[9] = {0,
-                                        0xFF,
-                                        0xFFFF,
-                                        0xFFFFFF,
-                                        0xFFFFFFFF,
-                                        0xFFFFFFFFFF,
-                                        0xFFFFFFFFFFFF,
-                                        0xFFFFFFFFFFFFFF,
-                                        ~std::uint64_t{0}};
-
 // Whether one of the low n bytes of v is zero (the bytes above are set
 // first, so that only those count).
 [[gnu::always_inline]] inline bool hasZeroByte(std::uint64_t v, std::size_t n) {

@@ -147,17 +147,6 @@ void FeedLines(TCore& c, const unsigned char* p, const unsigned char* end) {
   c.lineEnd = w;
 }
 
-// kLowBytes[n] keeps the low n bytes of a 64-bit number (n <= 8).
-constexpr std::uint64_t kLowBytes[9] = {0,
-                                        0xFF,
-                                        0xFFFF,
-                                        0xFFFFFF,
-                                        0xFFFFFFFF,
-                                        0xFFFFFFFFFF,
-                                        0xFFFFFFFFFFFF,
-                                        0xFFFFFFFFFFFFFF,
-                                        ~std::uint64_t{0}};
-
 // The hash of the word of n bytes at p, with 16 readable, and whether its
 // kept bytes are malformed.  Most words are at most 16 bytes: those are
 // hashed from two loads, without a branch on their length (lengths vary from
