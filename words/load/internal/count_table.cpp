@@ -43,6 +43,11 @@ struct TOneText {
   return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
 
+// Whether `texts` would fill more of `homes` than a table may hold: three
+// quarters.  Large tables cost fresh pages, which on this kind of machine
+// cost more than the longer runs of a fuller table.
+inline bool tooFull(std::size_t texts, std::size_t homes) { return 4 * texts > 3 * homes; }
+
 // A copy more, or one less (never below none).
 [[gnu::always_inline]] inline void countAt(char* record, int sign) {
   std::uint32_t copies;
@@ -127,7 +132,7 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
     countAt(shorts_[slot].Record(), sign);
     return;
   }
-  if (2 * (shortTexts_ + 1) > shortHomes_) {
+  if (tooFull(shortTexts_ + 1, shortHomes_)) {
     growShort();
     slot = lookUpShort(number, hash);
   }
@@ -207,11 +212,11 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
 
 // Twice the homes, the slots filled afresh from the records (they keep too
 // few bits of the hash to be moved); and room for `moreBytes` in the arena.
-// Doubling keeps the table between a quarter and half full, and touches
-// fewer fresh pages in all than smaller steps would: on this kind of machine
-// those cost more than the room.
+// Doubling keeps the table between three eighths and three quarters full,
+// and touches fewer fresh pages in all than smaller steps would: on this kind
+// of machine those cost more than the room.
 void TCountTable::grow(std::size_t moreBytes) {
-  if (2 * (texts_ - shortTexts_ + 1) > homes_) {
+  if (tooFull(texts_ - shortTexts_ + 1, homes_)) {
     throwIfStopped();
     TBigArray<std::uint64_t> old;
     old.swap(cells_);
@@ -244,7 +249,7 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
   const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
   bool found;
   std::size_t slot = lookUp(text, hash, key, false, found);
-  if (2 * (texts_ - shortTexts_ + 1) > homes_ || arena_.size() + header + n + kReadPast > arena_.capacity()) {
+  if (tooFull(texts_ - shortTexts_ + 1, homes_) || arena_.size() + header + n + kReadPast > arena_.capacity()) {
     grow(header + n);
     slot = lookUp(text, hash, key, false, found);
   }
@@ -308,7 +313,9 @@ void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
       // Most words: found in their home slot, one number compared.
       TShort* const at = &shorts_[homeIn(shortHomes_, hash)];
       // The home slot or the next, chosen without a branch.
-      TShort* const found = at[0].Key() == number ? at : at + 1;
+      // (A select of two pointers becomes a branch, mispredicted on a
+      // fifth of the words of real text; an index does not.)
+      TShort* const found = at + (at[0].Key() != number);
       if (found->Key() == number) {
         countAt(found->Record(), sign);
         continue;
@@ -323,7 +330,7 @@ void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
       if (text.size() <= 16) {
         const std::size_t at = home(hash);
         const std::uint64_t first = cells_[at];
-        const std::uint64_t s = (first & ~kOffsetMask) == key ? first : cells_[at + 1];
+        const std::uint64_t s = cells_[at + ((first & ~kOffsetMask) != key)];
         if ((s & ~kOffsetMask) == key && s != 0 && sameShortText(s, text)) {
           countAt(recordAt(s), sign);
           continue;

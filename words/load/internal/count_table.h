@@ -16,7 +16,7 @@ namespace contaparole {
 
 // The words one worker counts: each distinct text once with its copies.
 //
-// Two open-addressing tables, at most half full.  Most words are of one to
+// Two open-addressing tables, at most three quarters full.  Most words are of one to
 // eight letters, and no kept byte is zero, so such a word is the number its
 // bytes make, padded with zeros: those go into short slots of 16 bytes, laid
 // out as a record (the copies, then the 8 bytes), so that finding and
@@ -33,9 +33,9 @@ namespace contaparole {
 // and the workers' tables can be put together part by part, every part on a
 // worker of its own.  A group's slots are fetched a few words ahead; growing
 // builds the slots again from the texts.
-// Costs: Count O(length) expected per word.  Memory per distinct text: 32 to
-// 64 bytes when short; else its bytes, 4 (12 when long) in its record, and
-// 16 to 32 in the slots.
+// Costs: Count O(length) expected per word.  Memory per distinct text: 21 to
+// 43 bytes when short; else its bytes, 4 (12 when long) in its record, and
+// 11 to 22 in the slots.
 class TCountTable {
  public:
   static constexpr unsigned kPartBits = 8;
