@@ -270,8 +270,8 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
   ++partTexts_[PartOf(hash)];
 }
 
-template <class Words>
-void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
+template <int sign, class Words>
+void TCountTable::countIn(const Words& words, std::size_t count) {
   ready();
   // The number a short text makes: its bytes, zero past them.
   const auto numberOf = [&](std::string_view text) {
@@ -292,14 +292,23 @@ void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
   constexpr std::size_t kSlotsAhead = 16;
   constexpr std::size_t kRecordsAhead = 8;
   const bool fetchRecords = texts_ - shortTexts_ >= kFetchRecordsFrom;
+  // Each word's home, worked out once when it is fetched: in the short
+  // table or the other, by its length.  A growth in between leaves it stale,
+  // which only costs the quick look its hit: a slot counts a word only when
+  // it holds the word's text, and the slots only grow.
+  std::size_t homes[kSlotsAhead];
   const auto fetchSlot = [&](std::size_t i) {
-    if (words.Text(i).size() - 1 < kShortText)
-      __builtin_prefetch(&shorts_[homeIn(shortHomes_, words.Hash(i))]);
+    const bool isShort = words.Text(i).size() - 1 < kShortText;
+    const std::size_t at = homeIn(isShort ? shortHomes_ : homes_, words.Hash(i));
+    homes[i % kSlotsAhead] = at;
+    if (isShort)
+      __builtin_prefetch(&shorts_[at]);
     else
-      __builtin_prefetch(&cells_[home(words.Hash(i))]);
+      __builtin_prefetch(&cells_[at]);
   };
   for (std::size_t i = 0; i < std::min(kSlotsAhead, count); ++i) fetchSlot(i);
   for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t itsHome = homes[i % kSlotsAhead];
     if (i + kSlotsAhead < count) fetchSlot(i + kSlotsAhead);
     if (fetchRecords && i + kRecordsAhead < count && words.Text(i + kRecordsAhead).size() - 1 >= kShortText) {
       const std::uint64_t s = cells_[home(words.Hash(i + kRecordsAhead))];
@@ -311,10 +320,9 @@ void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
     const std::uint64_t number = text.size() - 1 < kShortText ? numberOf(text) : 0;
     if (number != 0 && !hasZeroByte(number, text.size())) {
       // Most words: found in their home slot, one number compared.
-      TShort* const at = &shorts_[homeIn(shortHomes_, hash)];
-      // The home slot or the next, chosen without a branch.
-      // (A select of two pointers becomes a branch, mispredicted on a
-      // fifth of the words of real text; an index does not.)
+      TShort* const at = &shorts_[itsHome];
+      // The home slot or the next, chosen by an index: a select of two
+      // pointers becomes a branch, mispredicted on a fifth of real text's words.
       TShort* const found = at + (at[0].Key() != number);
       if (found->Key() == number) {
         countAt(found->Record(), sign);
@@ -328,7 +336,7 @@ void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
       // Most words: found in their home slot or the next, compared 16 bytes
       // at once.
       if (text.size() <= 16) {
-        const std::size_t at = home(hash);
+        const std::size_t at = itsHome;
         const std::uint64_t first = cells_[at];
         const std::uint64_t s = cells_[at + ((first & ~kOffsetMask) != key)];
         if ((s & ~kOffsetMask) == key && s != 0 && sameShortText(s, text)) {
@@ -347,11 +355,18 @@ void TCountTable::countIn(const Words& words, std::size_t count, int sign) {
 }
 
 void TCountTable::CountPlaced(const char* bytes, const TPlacedWord* words, std::size_t count, int sign) {
-  countIn(TPlacedWords{bytes, words}, count, sign);
+  // The sign as a constant: the hot loop then has no test of it.
+  if (sign > 0)
+    countIn<+1>(TPlacedWords{bytes, words}, count);
+  else
+    countIn<-1>(TPlacedWords{bytes, words}, count);
 }
 
 void TCountTable::CountText(std::string_view text, int sign) {
-  countIn(TOneText{text, HashText(text, false)}, 1, sign);
+  if (sign > 0)
+    countIn<+1>(TOneText{text, HashText(text, false)}, 1);
+  else
+    countIn<-1>(TOneText{text, HashText(text, false)}, 1);
 }
 
 }  // namespace contaparole

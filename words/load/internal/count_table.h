@@ -153,8 +153,8 @@ class TCountTable {
   void zeroed(TBigArray<T>& array, std::size_t n) const;
   template <class T>
   static void widenSpill(TBigArray<T>& slots, std::size_t homes);
-  template <class Words>
-  void countIn(const Words& words, std::size_t count, int sign);
+  template <int sign, class Words>
+  void countIn(const Words& words, std::size_t count);
 
   TBigArray<std::uint64_t> cells_;  // homes_ + at least kSpill slots ("slots" is a Qt macro)
   std::size_t homes_ = 0;
