@@ -16,15 +16,15 @@ namespace contaparole {
 
 // The words one worker counts: each distinct text once with its copies.
 //
-// Two open-addressing tables, at most three quarters full.  Most words are of one to
-// eight letters, and no kept byte is zero, so such a word is the number its
-// bytes make, padded with zeros: those go into short slots of 16 bytes, laid
-// out as a record (the copies, then the 8 bytes), so that finding and
-// counting one touches one slot and compares one number.  Any other text
-// goes into 8-byte slots (where its record lies, 16 bits of the hash and the
-// length, 255 meaning longer) over an arena of records: the copies (4
-// bytes), for a text of 255 bytes or more its length (8 bytes), then the
-// bytes; a look-up reads the slot and then the record it names.
+// Two open-addressing tables, at most three quarters full.  Most words are
+// of one to eight letters, and no kept byte is zero, so such a word is the
+// number its bytes make, padded with zeros: those go into short slots of 16
+// bytes, laid out as a record (the copies, then the 8 bytes), so that
+// finding and counting one touches one slot and compares one number.  Any
+// other text goes into 8-byte slots (where its record lies, 16 bits of the
+// hash and the length, 255 meaning longer) over an arena of records: the
+// copies (4 bytes), for a text of 255 bytes or more its length (8 bytes),
+// then the bytes; a look-up reads the slot and then the record it names.
 //
 // A text's home slot follows the top bits of its hash (multiplied into the
 // table's size, which need not be a power of two), and a look-up goes on to
