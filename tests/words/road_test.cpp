@@ -164,24 +164,36 @@ TEST(CountTableTest, CountsEveryTextThroughEitherWayInAndTakesCopiesBack) {
   TCountTable table;
   std::map<std::string, std::uint32_t> expected;
   // Text i counted i % 3 + 1 times, placed or one by one, so that the table
-  // grows under both.
+  // grows under both.  A filter places letters only: a text with a zero byte
+  // comes in one by one.
+  const auto placeable = [&](std::size_t i) { return texts[i].find('\0') == std::string::npos; };
+  const auto countPlaced = [&](const std::vector<TPlacedWord>& group, int sign) {
+    for (std::size_t at = 0; at < group.size(); at += 256)
+      table.CountPlaced(p.bytes.data(), group.data() + at, std::min<std::size_t>(256, group.size() - at), sign);
+  };
   for (int round = 0; round < 3; ++round) {
     std::vector<TPlacedWord> group;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (static_cast<int>(i % 3) < round) continue;
       ++expected[texts[i]];
-      if (round == 1)
+      if (round == 1 || !placeable(i))
         table.CountText(texts[i]);
       else
         group.push_back(p.words[i]);
     }
-    for (std::size_t at = 0; at < group.size(); at += 256)
-      table.CountPlaced(p.bytes.data(), group.data() + at, std::min<std::size_t>(256, group.size() - at));
+    countPlaced(group, +1);
   }
   EXPECT_EQ(table.Texts(), texts.size());
   EXPECT_EQ(contentsOf(table), expected);
   // Taken back once each, and every third once more: never below none.
-  table.CountPlaced(p.bytes.data(), p.words.data(), p.words.size(), -1);
+  std::vector<TPlacedWord> all;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (placeable(i))
+      all.push_back(p.words[i]);
+    else
+      table.CountText(texts[i], -1);
+  }
+  countPlaced(all, -1);
   for (std::size_t i = 0; i < texts.size(); i += 3) table.CountText(texts[i], -1);
   for (std::size_t i = 0; i < texts.size(); ++i) expected[texts[i]] = static_cast<std::uint32_t>(i % 3);
   EXPECT_EQ(contentsOf(table), expected);

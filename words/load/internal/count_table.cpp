@@ -20,6 +20,8 @@ constexpr std::size_t kFetchRecordsFrom = std::size_t{1} << 17;
 // The words of a group as countIn reads them.
 struct TPlacedWords {
   static constexpr bool kSixteenReadable = true;
+  // A filter keeps letters only: no byte of a word is zero.
+  static constexpr bool kNoZeroByte = true;
   static constexpr bool padded = true;
   const char* bytes;
   const TPlacedWord* words;
@@ -29,6 +31,7 @@ struct TPlacedWords {
 
 struct TOneText {
   static constexpr bool kSixteenReadable = false;
+  static constexpr bool kNoZeroByte = false;
   static constexpr bool padded = false;
   std::string_view text;
   std::uint64_t hash;
@@ -318,8 +321,11 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
     const std::string_view text = words.Text(i);
     const std::uint64_t hash = words.Hash(i);
     assert(hash == HashText(text, padded));
-    const std::uint64_t number = text.size() - 1 < kShortText ? numberOf(text) : 0;
-    if (number != 0 && !hasZeroByte(number, text.size())) {
+    const bool fits = text.size() - 1 < kShortText;
+    const std::uint64_t number = fits ? numberOf(text) : 0;
+    const bool inShort = Words::kNoZeroByte ? fits : number != 0 && !hasZeroByte(number, text.size());
+    assert(inShort == (number != 0 && !hasZeroByte(number, text.size())));
+    if (inShort) {
       // Most words: found in their home slot, one number compared.
       TShort* const at = &shorts_[itsHome];
       // The home slot or the next, chosen by an index: a select of two
