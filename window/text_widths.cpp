@@ -7,26 +7,6 @@
 
 namespace contaparole {
 
-// Decodes the character at text[i] and moves i past it.  The lists hold
-// well-formed UTF-8; a stray byte still counts as one replacement character.
-char32_t NextCharacter(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t c = lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
-  i += length;
-  return c;
-}
-
 QFont TTextWidths::TextFont(QFont font) {
   // Kerning and shaping would move a character by its neighbours: the sum of
   // advances would no longer be where Qt draws it.  The lists' letters need

@@ -30,9 +30,29 @@ namespace contaparole {
 // window's thread by TWidestPreview, the same way.
 //
 // Memory: 16 bytes per kCheckpointBytes of the long texts measured.
+// Decodes the character at text[i] and moves i past it.  The lists hold
+// well-formed UTF-8; a stray byte still counts as one replacement character.
+// Inline: a load measures every character of its texts with it.
+inline char32_t NextCharacter(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) [[likely]] {
+    ++i;
+    return lead;
+  }
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || i + length > text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t c = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
+  i += length;
+  return c;
+}
+
 // The width of a UTF-8 text as the sum of advance(c) over its characters; a
 // stray byte counts as one replacement character.
-char32_t NextCharacter(std::string_view text, std::size_t& i);
 template <class Advance>
 std::int64_t SumOfAdvances(std::string_view text, Advance&& advance) {
   std::int64_t width = 0;

@@ -27,8 +27,40 @@ TWidestPreview::TWidestPreview(const QFont& font) : font_(font), advances_(kAske
   for (char32_t c = 0; c < kAsked; ++c) advances_[c] = unitsOf(metrics, c);
 }
 
+bool TWidestPreview::AnswersAs(const TAddPreview& other) const {
+  const auto* widest = dynamic_cast<const TWidestPreview*>(&other);
+  return widest && widest->font_ == font_;
+}
+
 std::int64_t TWidestPreview::Of(TEntryRun added, const TTextPool& pool, const TParallelFor& parallel) const {
   const std::size_t tasks = (added.size() + kItemsPerTask - 1) / kItemsPerTask;
+  // A load into empty lists brings its new texts, each once and uncounted:
+  // their ids are one run.  Measured in the order of their ids, the texts
+  // are read where they lie, one after the other, instead of all over the
+  // pool in the order of the list.
+  struct TIds {
+    TTextId lowest = kNoText, highest = 0;
+    bool counted = false;
+  };
+  std::vector<TIds> ids(tasks);
+  parallel(tasks, [&](std::size_t task) {
+    TIds& mine = ids[task];
+    const std::size_t end = std::min(added.size(), (task + 1) * kItemsPerTask);
+    for (std::size_t i = task * kItemsPerTask; i < end; ++i) {
+      const TWordEntry e = added[i];
+      mine.lowest = std::min(mine.lowest, e.text);
+      mine.highest = std::max(mine.highest, e.text);
+      mine.counted |= e.number != kNotCounted;
+    }
+  });
+  TIds all;
+  for (const TIds& mine : ids) {
+    all.lowest = std::min(all.lowest, mine.lowest);
+    all.highest = std::max(all.highest, mine.highest);
+    all.counted |= mine.counted;
+  }
+  // The entries are distinct texts: as many ids as the run holds are the run.
+  const bool byId = !all.counted && !added.empty() && all.highest - all.lowest + 1 == added.size();
   std::vector<std::int64_t> widest(tasks, 0);
   parallel(tasks, [&](std::size_t task) {
     // Made on this thread only when a character past the table comes.
@@ -40,11 +72,18 @@ std::int64_t TWidestPreview::Of(TEntryRun added, const TTextPool& pool, const TP
       if (!metrics) metrics.emplace(font_);
       return asked.emplace(c, unitsOf(*metrics, c)).first->second;
     };
+    std::int64_t most = 0;
+    const std::size_t begin = task * kItemsPerTask;
+    const std::size_t end = std::min(added.size(), begin + kItemsPerTask);
+    if (byId) {
+      for (std::size_t i = begin; i < end; ++i)
+        most = std::max(most, SumOfAdvances(pool.View(static_cast<TTextId>(all.lowest + i)), advance));
+      widest[task] = most;
+      return;
+    }
     std::uint32_t lastNumber = kNotCounted;
     std::int64_t prefix = 0;
-    std::int64_t most = 0;
-    const std::size_t end = std::min(added.size(), (task + 1) * kItemsPerTask);
-    for (std::size_t i = task * kItemsPerTask; i < end; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
       const TWordEntry e = added[i];
       if (e.number != lastNumber) {
         lastNumber = e.number;

@@ -20,6 +20,8 @@ class TWidestPreview final : public TAddPreview {
   explicit TWidestPreview(const QFont& font);
 
   std::int64_t Of(TEntryRun added, const TTextPool& pool, const TParallelFor& parallel) const override;
+  // Measuring in the same font.
+  bool AnswersAs(const TAddPreview& other) const override;
 
  private:
   static constexpr char32_t kAsked = 0x250;

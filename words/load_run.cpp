@@ -9,6 +9,20 @@
 
 namespace contaparole {
 
+namespace {
+
+// What a preview answered once, for lists whose previews answer alike.
+class TAnswered final : public TAddPreview {
+ public:
+  explicit TAnswered(std::int64_t answer) : answer_(answer) {}
+  std::int64_t Of(TEntryRun, const TTextPool&, const TParallelFor&) const override { return answer_; }
+
+ private:
+  std::int64_t answer_;
+};
+
+}  // namespace
+
 TLoadRun::TLoadRun(TWorkers& workers, TWordLists& lists, TWordLoad::TSettings settings)
     : workers_(workers),
       lists_(lists),
@@ -42,8 +56,16 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
         body(i);
       });
     };
-    left_.emplace(lists_.List_Parole_Singole.PrepareAdd(result.entries, leftPreview_.get(), &parallel, stop));
-    middle_.emplace(lists_.List_Parole_Ripetute.PrepareAdd(result.entries, middlePreview_.get(), &parallel, stop));
+    // Both lists take the same entries: measured once when they measure alike.
+    const TAddPreview* leftPreview = leftPreview_.get();
+    const TAddPreview* middlePreview = middlePreview_.get();
+    std::optional<TAnswered> answered;
+    if (leftPreview && middlePreview && leftPreview->AnswersAs(*middlePreview)) {
+      answered.emplace(leftPreview->Of(result.entries->Run(), *lists_.Pool, parallel));
+      leftPreview = middlePreview = &*answered;
+    }
+    left_.emplace(lists_.List_Parole_Singole.PrepareAdd(result.entries, leftPreview, &parallel, stop));
+    middle_.emplace(lists_.List_Parole_Ripetute.PrepareAdd(result.entries, middlePreview, &parallel, stop));
     // "Annulla" up to the last moment keeps nothing, however small the lists.
     if (stop.stop_requested()) throw TStopped();
     entries_ = std::move(result.entries);

@@ -14,12 +14,17 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTextLayout>
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <vector>
 
+#include "collation.h"
 #include "form1.h"
 #include "gui_test_main.h"
 #include "text_widths.h"
+#include "widest_preview.h"
 #include "word_list_box.h"
 
 using contaparole::TForm1;
@@ -249,6 +254,44 @@ class WordListBoxTest : public QObject {
     // A count entry is as wide as its prefix and its word.
     form_->List_Conta_Parole_Ripetute.Add("[ 003 ] " + wide);
     QVERIFY(form_->ListBox_Conta_Parole_Ripetute->WidestText() > box_->WidestText() - 3 * 20);
+  }
+
+  void anAddsWidestItemIsMeasuredInTheOrderOfTheIdsOrOfTheList() {
+    // The widest text has neither the first id nor the first place in the
+    // list; the ids of all the entries are one run, which a load into empty
+    // lists measures in the order of the ids, and the others not.
+    contaparole::TTextPool pool;
+    for (const char* text : {"mmmmmmmm", "a", "zzzz", "\xC3\xA8\xC3\xA8", "iiiiiiiiiiii", "ww"}) pool.Intern(text);
+    std::vector<contaparole::TWordEntry> entries;
+    for (contaparole::TTextId id = 0; id < pool.Size(); ++id) entries.push_back({id, 1});
+    std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+      return contaparole::CompareTexts(pool.View(a.text), pool.View(b.text)) < 0;
+    });
+    const contaparole::TWidestPreview preview(box_->TextFont());
+    contaparole::TTextWidths widths(pool, box_->TextFont());
+    const contaparole::TParallelFor serial = [](std::size_t n, const std::function<void(std::size_t)>& body) {
+      for (std::size_t i = 0; i < n; ++i) body(i);
+    };
+    const auto widestOf = [&](const std::vector<contaparole::TWordEntry>& some) {
+      std::int64_t most = 0;
+      for (const auto& e : some) most = std::max(most, widths.Width(e));
+      return most;
+    };
+    const auto previewOf = [&](const std::vector<contaparole::TWordEntry>& some) {
+      return preview.Of(contaparole::TEntryRun(some.data(), some.size()), pool, serial);
+    };
+    QCOMPARE(previewOf(entries), widestOf(entries));
+    QCOMPARE(previewOf(entries), widths.Width({0, 1}));
+    // Without the widest: the ids are no longer one run.
+    std::vector<contaparole::TWordEntry> some;
+    for (const auto& e : entries)
+      if (e.text != 0) some.push_back(e);
+    QCOMPARE(previewOf(some), widestOf(some));
+    // Count entries of one run of ids: their prefixes count too.
+    std::vector<contaparole::TWordEntry> counted = entries;
+    for (auto& e : counted) e.number = e.text + 1;
+    QCOMPARE(previewOf(counted), widestOf(counted));
+    QVERIFY(previewOf(counted) > previewOf(entries));
   }
 
   void aLongWordIsPaintedWhereverItIsScrolled() {

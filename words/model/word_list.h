@@ -35,6 +35,9 @@ class TAddPreview {
  public:
   virtual ~TAddPreview() = default;
   virtual std::int64_t Of(TEntryRun added, const TTextPool& pool, const TParallelFor& parallel) const = 0;
+  // Whether `other` answers as this one does for any entries: then entries
+  // that two lists take alike are worked out once.
+  virtual bool AnswersAs(const TAddPreview& /*other*/) const { return false; }
 };
 
 // Told by a list before and after each change, so a view can follow it.
