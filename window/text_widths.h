@@ -14,22 +14,6 @@
 
 namespace contaparole {
 
-// Widths of the lists' texts in one font, as the sum of their characters'
-// advances, never by laying out a whole text: a text of megabytes would
-// take seconds to shape.  Widths are in 64ths of a pixel, the unit in which
-// Qt lays out text, so that a sum is exactly where Qt's own layout puts the
-// next character; that holds for a font that draws each character with its
-// own advance, with no kerning and no shaping between neighbours
-// (TextFont()), which is the font the list boxes draw with.
-//
-// Each character is asked of the font once.  A count entry is its prefix
-// plus its word.  A text is measured when asked, with nothing kept, but a
-// long one keeps its width and where every kCheckpointBytes-th byte lies, so
-// that the characters in sight are found without walking the text from its
-// start.  The widths of many items at once (a load's) are measured off the
-// window's thread by TWidestPreview, the same way.
-//
-// Memory: 16 bytes per kCheckpointBytes of the long texts measured.
 // Decodes the character at text[i] and moves i past it.  The lists hold
 // well-formed UTF-8; a stray byte still counts as one replacement character.
 // Inline: a load measures every character of its texts with it.
@@ -60,6 +44,22 @@ std::int64_t SumOfAdvances(std::string_view text, Advance&& advance) {
   return width;
 }
 
+// Widths of the lists' texts in one font, as the sum of their characters'
+// advances, never by laying out a whole text: a text of megabytes would
+// take seconds to shape.  Widths are in 64ths of a pixel, the unit in which
+// Qt lays out text, so that a sum is exactly where Qt's own layout puts the
+// next character; that holds for a font that draws each character with its
+// own advance, with no kerning and no shaping between neighbours
+// (TextFont()), which is the font the list boxes draw with.
+//
+// Each character is asked of the font once.  A count entry is its prefix
+// plus its word.  A text is measured when asked, with nothing kept, but a
+// long one keeps its width and where every kCheckpointBytes-th byte lies, so
+// that the characters in sight are found without walking the text from its
+// start.  The widths of many items at once (a load's) are measured off the
+// window's thread by TWidestPreview, the same way.
+//
+// Memory: 16 bytes per kCheckpointBytes of the long texts measured.
 class TTextWidths {
  public:
   static constexpr int kUnitsPerPixel = 64;

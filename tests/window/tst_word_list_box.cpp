@@ -257,16 +257,29 @@ class WordListBoxTest : public QObject {
   }
 
   void anAddsWidestItemIsMeasuredInTheOrderOfTheIdsOrOfTheList() {
-    // The widest text has neither the first id nor the first place in the
-    // list; the ids of all the entries are one run, which a load into empty
-    // lists measures in the order of the ids, and the others not.
+    // The widest text lies amid the ids and amid the list.  Entries whose ids
+    // are one run (a load's into empty lists) are measured in the order of
+    // the ids; with the widest left out the ids have a gap, and are not.
+    // More entries than one task measures.
     contaparole::TTextPool pool;
-    for (const char* text : {"mmmmmmmm", "a", "zzzz", "\xC3\xA8\xC3\xA8", "iiiiiiiiiiii", "ww"}) pool.Intern(text);
-    std::vector<contaparole::TWordEntry> entries;
-    for (contaparole::TTextId id = 0; id < pool.Size(); ++id) entries.push_back({id, 1});
-    std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-      return contaparole::CompareTexts(pool.View(a.text), pool.View(b.text)) < 0;
-    });
+    pool.Intern("nonlista");  // in the pool, in no entry: the run starts past it
+    for (int i = 0; i < 20000; ++i) pool.Intern("parola" + std::to_string(i));
+    const contaparole::TTextId widestId = pool.Intern(std::string(40, 'm'));
+    for (const char* text : {"a", "\xC3\xA8\xC3\xA8", "iiiiiiiiiiii"}) pool.Intern(text);
+    for (int i = 0; i < 20000; ++i) pool.Intern("zeta" + std::to_string(i));
+    const auto sorted = [&](std::vector<contaparole::TWordEntry> entries) {
+      std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        return contaparole::CompareTexts(pool.View(a.text), pool.View(b.text)) < 0;
+      });
+      return entries;
+    };
+    std::vector<contaparole::TWordEntry> all, gap;
+    for (contaparole::TTextId id = 1; id < pool.Size(); ++id) {
+      all.push_back({id, 1});
+      if (id != widestId) gap.push_back({id, 1});
+    }
+    all = sorted(all);
+    gap = sorted(gap);
     const contaparole::TWidestPreview preview(box_->TextFont());
     contaparole::TTextWidths widths(pool, box_->TextFont());
     const contaparole::TParallelFor serial = [](std::size_t n, const std::function<void(std::size_t)>& body) {
@@ -280,18 +293,20 @@ class WordListBoxTest : public QObject {
     const auto previewOf = [&](const std::vector<contaparole::TWordEntry>& some) {
       return preview.Of(contaparole::TEntryRun(some.data(), some.size()), pool, serial);
     };
-    QCOMPARE(previewOf(entries), widestOf(entries));
-    QCOMPARE(previewOf(entries), widths.Width({0, 1}));
-    // Without the widest: the ids are no longer one run.
-    std::vector<contaparole::TWordEntry> some;
-    for (const auto& e : entries)
-      if (e.text != 0) some.push_back(e);
-    QCOMPARE(previewOf(some), widestOf(some));
+    QCOMPARE(previewOf(all), widths.Width({widestId, 1}));
+    QCOMPARE(previewOf(all), widestOf(all));
+    QCOMPARE(previewOf(gap), widestOf(gap));
+    QVERIFY(previewOf(gap) < previewOf(all));
     // Count entries of one run of ids: their prefixes count too.
-    std::vector<contaparole::TWordEntry> counted = entries;
-    for (auto& e : counted) e.number = e.text + 1;
+    std::vector<contaparole::TWordEntry> counted = all;
+    for (auto& e : counted) e.number = e.text % 1000 + 1;
     QCOMPARE(previewOf(counted), widestOf(counted));
-    QVERIFY(previewOf(counted) > previewOf(entries));
+    QVERIFY(previewOf(counted) > previewOf(all));
+    // Previews of one font answer alike; of another, not.
+    QFont other = box_->TextFont();
+    other.setPointSizeF(other.pointSizeF() * 2);
+    QVERIFY(preview.AnswersAs(contaparole::TWidestPreview(box_->TextFont())));
+    QVERIFY(!preview.AnswersAs(contaparole::TWidestPreview(contaparole::TTextWidths::TextFont(other))));
   }
 
   void aLongWordIsPaintedWhereverItIsScrolled() {

@@ -43,7 +43,8 @@ Words trickyTexts() {
     texts.push_back(std::string(n, 'x'));
     texts.push_back(std::string(n - 1, 'x') + 'y');
   }
-  for (int i = 0; i < 3000; ++i) {
+  // Enough of both kinds for either table to grow.
+  for (int i = 0; i < 4000; ++i) {
     texts.push_back("precipitevol" + std::to_string(i));  // one head, many texts
     texts.push_back(std::to_string(i));
   }

@@ -47,9 +47,10 @@ class TCountTable {
   static unsigned PartOf(std::uint64_t hash) { return static_cast<unsigned>(hash >> (64 - kPartBits)); }
 
   // Counts words placed in `bytes`, with 16 readable bytes from the start of
-  // each and 8 past its end, as a filter lists them: no byte of them zero.  `sign` +1 adds a copy
+  // each and 8 past its end, as a filter lists them.  `sign` +1 adds a copy
   // per word, -1 takes one back (for words counted past the end of the data;
   // a text left with none stays, with 0 copies).
+  // Expects: no byte of a word is zero (a filter keeps letters only).
   void CountPlaced(const char* bytes, const TPlacedWord* words, std::size_t count, int sign = 1);
   // One text of any bytes.
   void CountText(std::string_view text, int sign = 1);
