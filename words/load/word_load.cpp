@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <memory>
-#include <stdexcept>
+#include <exception>
 #include <vector>
 
 #include "count_table.h"
@@ -16,15 +15,13 @@
 #include "sorted_entries.h"
 #include "stopped.h"
 #include "tallied_texts.h"
+#include "word_list.h"
 #include "word_source.h"
 
 namespace contaparole {
 
 namespace {
 
-constexpr std::uint64_t kMostWords = INT_MAX;
-
-[[noreturn]] void tooManyWords() { throw std::length_error("A list holds at most 2147483647 words"); }
 
 // What each worker keeps while the file is scanned, made on its first chunk.
 struct TWorkerState {
@@ -103,7 +100,7 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
       // Words counted so far, chunks past the end included: past this many
       // the file surely holds more than a list can.
       std::atomic<std::uint64_t> counted{0};
-      const std::uint64_t surelyTooMany = kMostWords + workers_.Count() * (chunk + 1);
+      const std::uint64_t surelyTooMany = kMostListItems + workers_.Count() * (chunk + 1);
       workers_.ForEach(chunks, [&](std::size_t worker, std::size_t k) {
         if (stop.stop_requested()) throw TStopped();
         const std::uint64_t from = k * chunk;
@@ -113,7 +110,7 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
         notes[k] = state.scanner->ScanChunk(from, to, end, state.table, +1, stop);
         scannedBy[k] = worker;
         if (counted.fetch_add(notes[k].words, std::memory_order_relaxed) + notes[k].words > surelyTooMany)
-          tooManyWords();
+          ThrowTooManyItems();
       });
       // Lines that start at or past the end of the data are no words: the
       // chunks that counted them count them again, backwards, each in the
@@ -148,12 +145,12 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
       result.failure = end.Failure();
     } else {
       TWorkerState& state = stateOf(0);
-      result.words = state.scanner->ScanStream(state.table, stop, result.failure, kMostWords);
+      result.words = state.scanner->ScanStream(state.table, stop, result.failure, kMostListItems);
     }
     for (TWorkerState& state : states)
       if (state.scanner) state.scanner->Clock().AddToTotals();
   }
-  if (result.words > kMostWords) tooManyWords();
+  if (result.words > kMostListItems) ThrowTooManyItems();
 
   std::vector<TCountTable*> tables;
   for (TWorkerState& state : states)

@@ -7,7 +7,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <system_error>
 #include <utility>

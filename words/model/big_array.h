@@ -89,33 +89,9 @@ class TBigArray {
     data_[size_++] = value;
   }
   void clear() { size_ = 0; }
-  // Gives back the capacity beyond max(size(), n).  Only a wish: when the
-  // smaller block cannot be had, the array stays as it is.
-  void shrinkTo(std::size_t n) noexcept {
-    n = std::max(n, size_);
-    if (n >= capacity_) return;
-    if (n == 0) {
-      reset();
-      return;
-    }
-    T* fresh;
-    try {
-      fresh = allocate(n);
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    std::memcpy(fresh, data_, size_ * sizeof(T));
-    release(data_, bytes_);
-    data_ = fresh;
-    capacity_ = n;
-    bytes_ = n * sizeof(T);
-  }
   // Gives the resident pages past size() back without moving the values, for
   // an array that will not grow again (a later write there finds zeros).
   void releaseSpare() noexcept { releaseBytes(size_ * sizeof(T), roundedBytes(bytes_)); }
-  // Gives back the resident pages wholly inside the values [from, to), which
-  // then read as zeros.
-  void releaseBetween(std::size_t from, std::size_t to) noexcept { releaseBytes(from * sizeof(T), to * sizeof(T)); }
   // The memory of `from`, an array of another plain type, as an empty array
   // of T: for values of T written over its values in place.
   template <class U>

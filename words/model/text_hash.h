@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -40,25 +38,25 @@ inline constexpr std::uint64_t kTextHashFinishMul = 0xD6E8FEB86659FD93ull;
   return FinishTextHash((both & longer) | (h & ~longer));
 }
 
-// The hash that texts are counted and found by, here so that a filter can
-// hash a block's words inline while their bytes are at hand.  Always inline:
-// the filter's kernels, compiled for wider CPUs, must not leave a copy of it
-// that the rest of the program could call.  With `padded`,
-// 8 readable bytes after the end of the text, so that its last bytes are
-// read 8 at once and masked.
 // Up to 8 bytes as a little-endian number, zero-padded; with `padded`, 8
 // may be read.
 [[gnu::always_inline]] inline std::uint64_t LoadTextBytes(const char* p, std::size_t n, bool padded) {
   std::uint64_t v = 0;
   if (n >= 8 || padded) {
     std::memcpy(&v, p, 8);
-    if (n < 8) v &= (std::uint64_t{1} << (8 * n)) - 1;
+    if (n < 8) v &= kLowBytes[n];
   } else if (n > 0) {
     std::memcpy(&v, p, n);
   }
   return v;
 }
 
+// The hash that texts are counted and found by, here so that a filter can
+// hash a block's words inline while their bytes are at hand.  Always inline:
+// the filter's kernels, compiled for wider CPUs, must not leave a copy of it
+// that the rest of the program could call.  With `padded`, 8 readable bytes
+// after the end of the text, so that its last bytes are read 8 at once and
+// masked.
 [[gnu::always_inline]] inline std::uint64_t HashText(std::string_view text, bool padded) {
   const char* const p = text.data();
   const std::size_t n = text.size();

@@ -19,11 +19,12 @@ constexpr std::uint32_t kNil = UINT32_MAX;
 constexpr std::size_t kChunk = 128;
 
 void checkItemCount(std::uint64_t items) {
-  if (items > static_cast<std::uint64_t>(INT_MAX))
-    throw std::length_error("A list holds at most 2147483647 words");
+  if (items > kMostListItems) ThrowTooManyItems();
 }
 
 }  // namespace
+
+void ThrowTooManyItems() { throw std::length_error("A list holds at most 2147483647 words"); }
 
 // A treap whose nodes are chunks: runs of consecutive entries in text order.
 // Each node knows the items (copies) and chunks of its subtree, so a node is

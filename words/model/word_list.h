@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,11 @@
 #include "word_entries.h"
 
 namespace contaparole {
+
+// The most items a list holds, and what a change past it throws
+// (std::length_error).
+inline constexpr std::uint64_t kMostListItems = INT_MAX;
+[[noreturn]] void ThrowTooManyItems();
 
 // What a reset of the whole list did.
 enum class TResetKind {

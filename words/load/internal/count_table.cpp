@@ -113,7 +113,7 @@ void TCountTable::growShort() {
     if ((at & kStopEvery) == kStopEvery) throwIfStopped();
     TShort& s = old[at];
     if (s.Key() == 0) continue;
-    std::size_t i = homeIn(homes, HashText(RecordText(s.Record(), s.Length()), false));
+    std::size_t i = homeIn(homes, s.Hash());
     while (i < shorts_.size() && shorts_[i].Key() != 0) ++i;
     if (i == shorts_.size()) widenSpill(shorts_, homes);
     shorts_[i] = s;

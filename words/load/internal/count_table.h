@@ -114,6 +114,8 @@ class TCountTable {
     std::uint64_t Key() const { return std::uint64_t{high} << 32 | low; }
     void SetKey(std::uint64_t key) { low = static_cast<std::uint32_t>(key), high = static_cast<std::uint32_t>(key >> 32); }
     std::size_t Length() const { return 8 - static_cast<std::size_t>(__builtin_clzll(Key())) / 8; }
+    // HashText of the text, from the number it already is.
+    std::uint64_t Hash() const { return ShortTextHash(Key(), 0, Length()); }
     char* Record() { return reinterpret_cast<char*>(this); }
   };
   static_assert(sizeof(TShort) == 16 && offsetof(TShort, low) == kShortHeader);
@@ -183,7 +185,7 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) {
     TShort& slot = shorts_[i];
     if (slot.Key() == 0) continue;
     const std::string_view text = RecordText(slot.Record(), slot.Length());
-    const std::uint64_t hash = HashText(text, /*padded=*/false);
+    const std::uint64_t hash = slot.Hash();
     if (PartOf(hash) == part) visit(text, slot.copies, slot.Record(), hash);
   }
   const auto [from, to] = homesOfPart(homes_);

@@ -86,7 +86,6 @@ class TLineFilter {
   // Whether a line has begun and not ended: a byte of it has been fed, or a
   // CR ended the last one and an LF that belongs to it may come next.
   bool LineOpen() const { return core_.lineOpen; }
-  bool AfterCr() const { return core_.afterCr; }
 
   // Room for blocks of up to `blockSize` bytes after an open line of up to
   // kOpenLineRoom, so that feeding them allocates nothing more.
@@ -96,9 +95,6 @@ class TLineFilter {
   // Starts afresh on a block that follows a line end, with no word yet (it
   // keeps its hashing and its room).
   void StartAfterLineEnd();
-
-  // The tier whose kernels filter, as CpuTier() was when the filter was made.
-  TCpuTier Tier() const { return kernels_.tier; }
 
  private:
   void dropHandedWords();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+#include <exception>
 
 #include "in_out_error.h"
 #include "stopped.h"
 #include "text_repair.h"
+#include "word_list.h"
 
 namespace contaparole {
 
@@ -174,7 +174,7 @@ std::uint64_t TScanner::ScanStream(TCountTable& table, std::stop_token stop, std
       words += tally(table, 1);
     }
     if (filter_.Ended()) return words;
-    if (words > mostWords) throw std::length_error("A list holds at most 2147483647 words");
+    if (words > mostWords) ThrowTooManyItems();
     if (stop.stop_requested()) throw TStopped();
   }
 }

@@ -63,8 +63,8 @@ struct TChunkNote {
 class TScanner {
  public:
   struct TSizes {
-    std::size_t read = 128 << 10;  // bytes a read asks for
-    std::size_t feed = 32 << 10;   // bytes the filter takes at a time, so that its words stay in the cache
+    std::size_t read;  // bytes a read asks for
+    std::size_t feed;  // bytes the filter takes at a time
   };
   // `counters` may be null (a scan again, to take words back).
   TScanner(const TWordSource& source, TSizes sizes, TLoadCounters* counters);

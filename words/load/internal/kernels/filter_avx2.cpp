@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "filter_loop.h"
+#include "sse2_kept_bytes.h"
 
 namespace contaparole {
 namespace {
@@ -73,14 +74,7 @@ struct TAvx2 {
   static std::uint64_t NotLowercase(const unsigned char* p) {
     return ~lowercase(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))) & 0xFFFFFFFFull;
   }
-  static bool ShortKeptBytesWellFormed(const char* p, std::size_t n) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned inWord = (1u << n) - 1;
-    const __m128i isC3 = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC3)));
-    const unsigned c3 = static_cast<unsigned>(_mm_movemask_epi8(isC3)) & inWord;
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & inWord;
-    return c3 << 1 == (high & ~c3);
-  }
+  static bool ShortKeptBytesWellFormed(const char* p, std::size_t n) { return Sse2ShortKeptBytesWellFormed(p, n); }
 
   // Whole lines from p (a line start), 64 bytes at a time, for as long as a
   // chunk holds no byte 26 and no CR but right before an LF: the kept bytes
@@ -217,6 +211,6 @@ struct TAvx2 {
 
 }  // namespace
 
-extern const TFilterKernels kAvx2FilterKernels = KernelsOf<TAvx2>(TCpuTier::Avx2);
+extern const TFilterKernels kAvx2FilterKernels = KernelsOf<TAvx2>();
 
 }  // namespace contaparole

@@ -207,6 +207,6 @@ struct TAvx512 {
 
 }  // namespace
 
-extern const TFilterKernels kAvx512FilterKernels = KernelsOf<TAvx512>(TCpuTier::Avx512);
+extern const TFilterKernels kAvx512FilterKernels = KernelsOf<TAvx512>();
 
 }  // namespace contaparole

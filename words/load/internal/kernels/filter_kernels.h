@@ -42,7 +42,6 @@ struct THashLists {
 };
 
 struct TFilterKernels {
-  TCpuTier tier;
   // Filters the block [p, end) into `core`, going on from its open line:
   // out has room for its kept bytes past lineEnd and 64 more, ends for a word
   // per byte.  Stops at byte 26 (core.ended).

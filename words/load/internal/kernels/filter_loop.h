@@ -198,8 +198,8 @@ void HashWords(const char* text, const std::uint64_t* ends, std::size_t words, T
 }
 
 template <class Simd>
-constexpr TFilterKernels KernelsOf(TCpuTier tier) {
-  return {tier, &FeedLines<Simd>, &HashWords<Simd>};
+constexpr TFilterKernels KernelsOf() {
+  return {&FeedLines<Simd>, &HashWords<Simd>};
 }
 
 }  // namespace

@@ -14,15 +14,11 @@ struct TPortable {
   }
   static bool ShortKeptBytesWellFormed(const char* p, std::size_t n) { return KeptBytesWellFormed(p, n); }
   static constexpr bool kWholeLines = false;
-  static const unsigned char* WholeLines(TCore&, const unsigned char* p, const unsigned char*, std::size_t&) {
-    return p;
-  }
   static constexpr bool kManyHashes = false;
-  static std::size_t HashMany(const char*, const std::uint64_t*, std::size_t, THashLists&) { return 0; }
 };
 
 }  // namespace
 
-extern const TFilterKernels kPortableFilterKernels = KernelsOf<TPortable>(TCpuTier::Portable);
+extern const TFilterKernels kPortableFilterKernels = KernelsOf<TPortable>();
 
 }  // namespace contaparole

@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 
 #include "filter_loop.h"
+#include "sse2_kept_bytes.h"
 
 namespace contaparole {
 namespace {
@@ -15,27 +16,13 @@ struct TSse2 {
     const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(moved, _mm_set1_epi8(-128 + 25))));
   }
-  // Each 0xC3 followed by a byte >= 0x80 and each such byte that is not 0xC3
-  // following one: the second bytes lie where the 0xC3s are, moved on by
-  // one.  A bit per byte from two comparisons.
-  static bool ShortKeptBytesWellFormed(const char* p, std::size_t n) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned inWord = (1u << n) - 1;
-    const __m128i isC3 = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC3)));
-    const unsigned c3 = static_cast<unsigned>(_mm_movemask_epi8(isC3)) & inWord;
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & inWord;
-    return c3 << 1 == (high & ~c3);
-  }
+  static bool ShortKeptBytesWellFormed(const char* p, std::size_t n) { return Sse2ShortKeptBytesWellFormed(p, n); }
   static constexpr bool kWholeLines = false;
-  static const unsigned char* WholeLines(TCore&, const unsigned char* p, const unsigned char*, std::size_t&) {
-    return p;
-  }
   static constexpr bool kManyHashes = false;
-  static std::size_t HashMany(const char*, const std::uint64_t*, std::size_t, THashLists&) { return 0; }
 };
 
 }  // namespace
 
-extern const TFilterKernels kSse2FilterKernels = KernelsOf<TSse2>(TCpuTier::Sse2);
+extern const TFilterKernels kSse2FilterKernels = KernelsOf<TSse2>();
 
 }  // namespace contaparole
