@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "application.h"
 #include "override_cursor.h"
+#include "progress_box.h"
 
 namespace contaparole {
 
@@ -68,15 +68,7 @@ bool TBackgroundWork::Run(const QString& what, const QString& unitsText, std::in
 
 void TBackgroundWork::waitInBox(const std::atomic<bool>& finished, const QString& what, const QString& unitsText,
                                 std::int64_t total) {
-  auto* box = new QProgressDialog(window_);
-  box->setObjectName(QStringLiteral("WorkProgress"));
-  box->setWindowTitle(ApplicationTitle());
-  box->setWindowModality(Qt::ApplicationModal);
-  box->setCancelButtonText(QStringLiteral("Annulla"));
-  box->setAutoReset(false);
-  box->setAutoClose(false);
-  box->setMinimumDuration(0);
-  box->setMinimumWidth(minimumWidth_);
+  QProgressDialog* const box = NewProgressBox(window_, QStringLiteral("WorkProgress"), minimumWidth_);
   box->setRange(0, kBarSteps);
   box_ = box;
   const auto update = [&] {

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "application.h"
 #include "override_cursor.h"
+#include "progress_box.h"
 
 namespace contaparole {
 
@@ -79,15 +79,7 @@ void TLoadProgressBox::Await(const QString& fileName, TLoadWatch& load) {
 }
 
 void TLoadProgressBox::show(const QString& fileName) {
-  auto* box = new QProgressDialog(window_);
-  box->setObjectName(QStringLiteral("LoadProgress"));
-  box->setWindowTitle(ApplicationTitle());
-  box->setWindowModality(Qt::ApplicationModal);
-  box->setCancelButtonText(QStringLiteral("Annulla"));
-  box->setAutoReset(false);
-  box->setAutoClose(false);
-  box->setMinimumDuration(0);
-  box->setMinimumWidth(minimumWidth_);
+  QProgressDialog* const box = NewProgressBox(window_, QStringLiteral("LoadProgress"), minimumWidth_);
   QObject::connect(box, &QProgressDialog::canceled, box, [this] { Stop(); });
   shownName_ = QFileInfo(fileName).fileName();
   box_ = box;

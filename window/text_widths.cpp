@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "count_entry.h"
+#include "widest_preview.h"
 
 namespace contaparole {
 
@@ -23,21 +24,23 @@ TTextWidths::TTextWidths(const TTextPool& pool, const QFont& font)
       basicPlane_(0x10000, -1),
       poolGeneration_(pool.Generation()) {}
 
-namespace {
+int TTextWidths::UnitsOf(const QFontMetricsF& metrics, char32_t c) {
+  return static_cast<int>(std::lround(metrics.horizontalAdvance(QString::fromUcs4(&c, 1)) * kUnitsPerPixel));
+}
 
-int unitsOf(qreal pixels) { return static_cast<int>(std::lround(pixels * TTextWidths::kUnitsPerPixel)); }
-
-}  // namespace
+std::shared_ptr<const TAddPreview> TTextWidths::Preview() {
+  if (!preview_) preview_ = std::make_shared<TWidestPreview>(font_);
+  return preview_;
+}
 
 int TTextWidths::advance(char32_t c) {
-  // Laid out as a text of one character, as Qt lays out each of a text's.
   if (c < basicPlane_.size()) {
     int& known = basicPlane_[c];
-    if (known < 0) known = unitsOf(metrics_.horizontalAdvance(QString::fromUcs4(&c, 1)));
+    if (known < 0) known = UnitsOf(metrics_, c);
     return known;
   }
   if (const auto known = otherPlanes_.find(c); known != otherPlanes_.end()) return known->second;
-  const int width = unitsOf(metrics_.horizontalAdvance(QString::fromUcs4(&c, 1)));
+  const int width = UnitsOf(metrics_, c);
   otherPlanes_.emplace(c, width);
   return width;
 }

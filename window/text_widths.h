@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +73,14 @@ class TTextWidths {
 
   const QFont& Font() const { return font_; }
 
+  // A character's advance in units, laid out as a text of one character, as
+  // Qt lays out each of a text's.
+  static int UnitsOf(const QFontMetricsF& metrics, char32_t c);
+
+  // The widest of an add in this font, measured off the window's thread
+  // (TWidestPreview); made when first asked, on the window's thread.
+  std::shared_ptr<const TAddPreview> Preview();
+
   // The width of an item's text (count prefix and word), in units.
   std::int64_t Width(const TWordEntry& entry);
 
@@ -83,8 +92,7 @@ class TTextWidths {
   };
   TSlice Slice(const TWordList& list, const TWordEntry& entry, std::int64_t left, std::int64_t right);
 
-  // Drops the widths of texts the pool no longer holds (after its Clear or
-  // Truncate).  Width and Slice do so too, but only when next asked.
+  // Drops the widths of texts the pool no longer holds (after its Clear).  Width and Slice do so too, but only when next asked.
   void FollowPool();
 
  private:
@@ -108,6 +116,7 @@ class TTextWidths {
   std::unordered_map<char32_t, int> otherPlanes_;
   std::uint64_t poolGeneration_;
   std::unordered_map<TTextId, TCheckpoints> longTexts_;
+  std::shared_ptr<const TAddPreview> preview_;
   struct {
     std::uint32_t number = kNotCounted;
     std::int64_t width = 0;

@@ -1,9 +1,7 @@
 #include "widest_preview.h"
 
 #include <QFontMetricsF>
-#include <QString>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -16,18 +14,15 @@ namespace {
 
 constexpr std::size_t kItemsPerTask = std::size_t{1} << 14;
 
-int unitsOf(const QFontMetricsF& metrics, char32_t c) {
-  return static_cast<int>(std::lround(metrics.horizontalAdvance(QString::fromUcs4(&c, 1)) * TTextWidths::kUnitsPerPixel));
-}
-
 }  // namespace
 
 TWidestPreview::TWidestPreview(const QFont& font) : font_(font), advances_(kAsked) {
   const QFontMetricsF metrics(font_);
-  for (char32_t c = 0; c < kAsked; ++c) advances_[c] = unitsOf(metrics, c);
+  for (char32_t c = 0; c < kAsked; ++c) advances_[c] = TTextWidths::UnitsOf(metrics, c);
 }
 
 bool TWidestPreview::AnswersAs(const TAddPreview& other) const {
+  if (&other == this) return true;
   const auto* widest = dynamic_cast<const TWidestPreview*>(&other);
   return widest && widest->font_ == font_;
 }
@@ -70,7 +65,7 @@ std::int64_t TWidestPreview::Of(TEntryRun added, const TTextPool& pool, const TP
       if (c < kAsked) return advances_[c];
       if (const auto known = asked.find(c); known != asked.end()) return known->second;
       if (!metrics) metrics.emplace(font_);
-      return asked.emplace(c, unitsOf(*metrics, c)).first->second;
+      return asked.emplace(c, TTextWidths::UnitsOf(*metrics, c)).first->second;
     };
     std::int64_t most = 0;
     const std::size_t begin = task * kItemsPerTask;

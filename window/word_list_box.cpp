@@ -14,7 +14,6 @@
 #include <climits>
 
 #include "list_menu.h"
-#include "widest_preview.h"
 #include "word_list_box_accessible.h"
 
 namespace contaparole {
@@ -30,8 +29,7 @@ TWordListBox::TWordListBox(TWordList& list, std::shared_ptr<TFontWidths> widths,
       list_(list),
       menu_(new TListMenu(this)),
       fontWidths_(std::move(widths)),
-      widths_(fontWidths_->For(font())),
-      preview_(std::make_shared<TWidestPreview>(widths_->Font())) {
+      widths_(fontWidths_->For(font())) {
   InstallListBoxAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setBackgroundRole(QPalette::Base);
@@ -209,7 +207,6 @@ void TWordListBox::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::FontChange:
       widths_ = fontWidths_->For(font());
-      preview_ = std::make_shared<TWidestPreview>(widths_->Font());
       [[fallthrough]];
     case QEvent::StyleChange:
       measureRows();

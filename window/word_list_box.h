@@ -112,7 +112,7 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   // leaves the box to catch up soon after).
   void BeforeReset() noexcept override;
   void AfterReset(TResetKind kind, TEntryRun added, std::int64_t preview) noexcept override;
-  std::shared_ptr<const TAddPreview> AddPreview() const override { return preview_; }
+  std::shared_ptr<const TAddPreview> AddPreview() const override { return widths_->Preview(); }
   void AfterInsert(int index) noexcept override;
   void AfterRemove(int index) noexcept override;
   void SelectionChanged() noexcept override;
@@ -145,7 +145,6 @@ class TWordListBox : public QAbstractScrollArea, private TWordListObserver {
   TListMenu* const menu_;
   const std::shared_ptr<TFontWidths> fontWidths_;
   std::shared_ptr<TTextWidths> widths_;  // of the box's font
-  std::shared_ptr<const TAddPreview> preview_;  // the widest of an add, in that font
   int rowHeight_ = 1;
   std::int64_t widestText_ = 0;  // in TTextWidths' units
   std::uint64_t contentsGeneration_ = 0;

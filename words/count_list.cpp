@@ -162,10 +162,10 @@ TSharedEntries CountListEntries(const TWordList& left, const TWordList& middle, 
     TShare& share = shares[s];
     share.from = items * s / shareCount;
     share.to = items * (s + 1) / shareCount;
-    share.count.assign(kCounted + 1, 0);
   }
   workers.ForEach(shareCount, [&](std::size_t, std::size_t s) {
     TShare& share = shares[s];
+    share.count.assign(kCounted + 1, 0);
     if (share.from < share.to) share.middleFrom = firstNotBefore(middleRuns, leftRuns[share.from], pool);
     TCopiesInStep copies(middleRuns, share.middleFrom, pool);
     leftRuns.forEach(share.from, share.to, [&](const TWordEntry& PAROLA_1) {

@@ -1,9 +1,7 @@
 #include "load_run.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "free_memory.h"
+#include "parallel_on.h"
 #include "road_phases.h"
 #include "stopped.h"
 
@@ -50,12 +48,7 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
     TWordLoad::TResult result = load.Run(path, stop);
     const TRoadPhaseScope phase(TRoadPhase::Lists);
     settings_.Enter(TRoadPhase::Lists);
-    const TParallelFor parallel = [&](std::size_t n, const std::function<void(std::size_t)>& body) {
-      workers_.ForEach(n, [&](std::size_t, std::size_t i) {
-        if (stop.stop_requested()) throw TStopped();
-        body(i);
-      });
-    };
+    const TParallelFor parallel = ParallelOn(workers_, stop);
     // Both lists take the same entries: measured once when they measure alike.
     const TAddPreview* leftPreview = leftPreview_.get();
     const TAddPreview* middlePreview = middlePreview_.get();
@@ -72,14 +65,10 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
     error_ = result.failure;
     outcome_ = TOutcome::Loaded;
   } catch (const TStopped&) {
-    left_.reset();
-    middle_.reset();
-    dropped = lists_.Pool->TakeStaged();
+    dropped = keepNothing();
     outcome_ = TOutcome::Stopped;
   } catch (...) {
-    left_.reset();
-    middle_.reset();
-    dropped = lists_.Pool->TakeStaged();
+    dropped = keepNothing();
     error_ = std::current_exception();
     outcome_ = TOutcome::Failed;
   }
@@ -96,9 +85,13 @@ void TLoadRun::run(std::stop_token stop, const std::string& path) {
   // heap's free memory back to the system, which glibc would otherwise keep.
   dropped.clear();
   load.FreeLeftovers();
-#if defined(__GLIBC__)
-  if (keptNothing) malloc_trim(0);
-#endif
+  if (keptNothing) ReturnFreeMemory();
+}
+
+std::vector<std::unique_ptr<TTextSegment>> TLoadRun::keepNothing() noexcept {
+  left_.reset();
+  middle_.reset();
+  return lists_.Pool->TakeStaged();
 }
 
 void TLoadRun::WhenEnded(std::function<void()> ended) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "form_services.h"
 #include "load_progress.h"
@@ -49,10 +50,8 @@ class TLoadRun final : public TLoadWatch {
   // After Wait.
   TOutcome Outcome() const { return outcome_; }
   // Failed: what ended it.  Loaded: a read that failed part-way, after the
-  // words before it, or null.
-  std::exception_ptr Error() const { return error_; }
-  // The same, no longer held here: the error lives as long as whoever
-  // handles it, not as long as the run.
+  // words before it, or null.  No longer held here: the error lives as long
+  // as whoever handles it, not as long as the run.
   std::exception_ptr TakeError() { return std::exchange(error_, nullptr); }
   // Loaded: both lists take the words, the pool their new texts.  Throws
   // std::bad_alloc, changing nothing.
@@ -60,6 +59,9 @@ class TLoadRun final : public TLoadWatch {
 
  private:
   void run(std::stop_token stop, const std::string& path);
+  // A load that keeps nothing: the prepared adds dropped, the staged texts
+  // handed back, for freeing once the end is told.
+  std::vector<std::unique_ptr<TTextSegment>> keepNothing() noexcept;
 
   TWorkers& workers_;
   TWordLists& lists_;

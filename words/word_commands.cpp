@@ -1,15 +1,13 @@
 #include "word_commands.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <cassert>
 #include <exception>
 #include <string>
 
 #include "count_list.h"
+#include "free_memory.h"
 #include "load_run.h"
+#include "parallel_on.h"
 #include "road_phases.h"
 
 namespace contaparole {
@@ -27,18 +25,6 @@ std::string InitialCaption(TLabel label) {
   }
   return {};
 }
-
-namespace {
-
-// Hands the heap's free memory back to the system, which the allocator
-// would otherwise keep for the words the lists held.
-void ReturnFreeMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
-}  // namespace
 
 void TWordCommands::MenuItem2Click() {
   if (!form_.ExecuteOpenDialog()) {
@@ -73,7 +59,7 @@ void TWordCommands::LoadFile(const std::string& NOMEFILE) {
     case TLoadRun::TOutcome::Loaded: break;
   }
   run.Commit();
-  const std::exception_ptr partWay = run.Error();
+  const std::exception_ptr partWay = run.TakeError();
   lastLoad_.reset();  // a load that kept its words leaves nothing to free
   // The lines read before a failed read stay loaded; the counter does not move.
   if (partWay) std::rethrow_exception(partWay);
@@ -115,8 +101,12 @@ void TWordCommands::B_Conta_ripetizioniClick() {
   }
   // Every copy of a left word gets an entry with the word's copies in the
   // middle list.
-  lists_.List_Conta_Parole_Ripetute.AddEntries(
-      CountListEntries(lists_.List_Parole_Singole, lists_.List_Parole_Ripetute, *lists_.Pool, workers_));
+  // Its widest entry measured on the workers too.
+  TWordList& counted = lists_.List_Conta_Parole_Ripetute;
+  const TSharedEntries entries =
+      CountListEntries(lists_.List_Parole_Singole, lists_.List_Parole_Ripetute, *lists_.Pool, workers_);
+  const TParallelFor parallel = ParallelOn(workers_);
+  counted.CommitAdd(counted.PrepareAdd(entries, counted.AddPreview().get(), &parallel));
 
   lists_.List_Parole_Singole.SetItemIndex(N_MAX_PAROLE_SINGOLE);
   if (lists_.List_Parole_Ripetute.Count() > 0)

@@ -633,7 +633,6 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries, cons
   pending.tree_ = std::make_unique<Tree>(*pool_);
   pending.tree_->Build(base);
   pending.added_ = adding;
-  pending.preview_ = TWordListObserver::kNoPreview;
   if (preview) {
     const TParallelFor serial = [](std::size_t n, const std::function<void(std::size_t)>& body) {
       for (std::size_t i = 0; i < n; ++i) body(i);
