@@ -15,6 +15,7 @@
 
 #include "check.h"
 #include "cpu_tier.h"
+#include "cpu_tiers.h"
 #include "filter_lists.h"
 #include "line_filter.h"
 #include "text_repair.h"
@@ -24,14 +25,6 @@ namespace {
 using contaparole::TCpuTier;
 using contaparole::TLineFilter;
 using Words = std::vector<std::string>;
-
-// The tiers this CPU runs, narrowest first.
-std::vector<TCpuTier> tiersHere() {
-  std::vector<TCpuTier> tiers;
-  for (const TCpuTier tier : {TCpuTier::Portable, TCpuTier::Sse2, TCpuTier::Avx2, TCpuTier::Avx512})
-    if (tier <= contaparole::WidestTier()) tiers.push_back(tier);
-  return tiers;
-}
 
 // The rules as plainly as they can be said: the first byte 26 ends the data;
 // a line ends at LF, CR LF or a lone CR; a last line without terminator still
@@ -131,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::vector<bool> marks;
   FUZZ_CHECK(FilterInBlocks(data, blocks, &marks) == whole, "words depend on how the file is cut");
   const auto hashed = HashedInBlocks(data, blocks);
-  for (const TCpuTier tier : tiersHere()) {
+  for (const TCpuTier tier : contaparole::testing::TiersHere()) {
     contaparole::SetCpuTier(tier);
     std::vector<bool> tierMarks;
     FUZZ_CHECK(FilterInBlocks(data, blocks, &tierMarks) == whole && tierMarks == marks,

@@ -10,6 +10,16 @@
 
 namespace contaparole::testing {
 
+// Words as a list holds them once they came in together: each repaired, in
+// list order, a copy after the equal ones (as TPlainList adds them, without
+// its insertion per word).
+inline std::vector<std::string> SortedAsListed(std::vector<std::string> words) {
+  for (std::string& w : words) w = RepairUtf8(w);
+  std::stable_sort(words.begin(), words.end(),
+                   [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; });
+  return words;
+}
+
 // A deliberately plain list model to check the real one against: a sorted
 // vector, one insertion per item, a new copy after the equal ones.
 struct TPlainList {

@@ -15,6 +15,8 @@ import sys
 import time
 import uuid
 
+from accessibility_test import Failure, start_accessibility_bus
+
 ORCA = "/usr/bin/orca"
 # Orca refuses to start beside another process named "orca" and looks for
 # them by that name; a copy of its start script under a name of its own
@@ -23,10 +25,6 @@ PROCESS_NAME = "orca-ctest"
 MARKER = "CONTAPAROLE_ORCA_SESSION"
 # An utterance and the voice it is spoken with; the text may span lines.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'", re.S)
-
-
-class Failure(Exception):
-    pass
 
 
 def run_isolated(argv, timeout):
@@ -113,9 +111,7 @@ class Desktop:
         self._start(["openbox", "--sm-disable"], "openbox.log")
         # The accessibility bus, switched on as a desktop does when a screen
         # reader is set up; a program started before it never joins it.
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
-                       stdout=subprocess.DEVNULL)
+        start_accessibility_bus()
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                         "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
                         "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"],
@@ -139,8 +135,8 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    def start_program(self, argv, env=None):
-        self.program = self._start(argv, "program.out", env=dict(os.environ, **(env or {})))
+    def start_program(self, argv):
+        self.program = self._start(argv, "program.out")
         return self.program
 
     def stop(self):

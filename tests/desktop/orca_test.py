@@ -24,7 +24,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import orca_session  # noqa: E402
-from orca_session import Failure  # noqa: E402
+from accessibility_test import LIST_ROLE, Failure, member  # noqa: E402
 
 import gi  # noqa: E402
 
@@ -65,12 +65,12 @@ class Session:
         process.wait(timeout=10)
         self.desktop.program = None
 
-    def step(self, *keys, until=None, quiet=1.5, timeout=15):
+    def step(self, *keys, until=None, timeout=15):
         """Presses the keys and returns what Orca speaks after them."""
         self.desktop.mark()
         started = time.monotonic()
         self.desktop.keys(*keys)
-        heard = self.desktop.listen(until=until, quiet=quiet, timeout=timeout)
+        heard = self.desktop.listen(until=until, timeout=timeout)
         self.report(" ".join(keys), heard, started)
         return heard
 
@@ -79,7 +79,7 @@ class Session:
         self.desktop.mark()
         started = time.monotonic()
         self.desktop.click_at(x, y)
-        heard = self.desktop.listen(until=until, quiet=1.5, timeout=10)
+        heard = self.desktop.listen(until=until, timeout=10)
         self.report(f"click on row {row} of {list_name!r}", heard, started)
         return heard
 
@@ -103,27 +103,12 @@ def row_centre(pid, list_name, row):
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         if app is not None and app.get_process_id() == pid:
-            box = find(app, lambda node: node.get_name() == list_name
-                       and node.get_role() == Atspi.Role.TABLE)
+            box = member(app, LIST_ROLE, list_name)
             if box is not None:
                 extents = Atspi.Component.get_extents(box.get_child_at_index(row),
                                                       Atspi.CoordType.SCREEN)
                 return extents.x + extents.width // 2, extents.y + extents.height // 2
     raise Failure(f"no list {list_name!r} in process {pid}")
-
-
-def find(node, wanted):
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is None:
-            continue
-        if wanted(child):
-            return child
-        if child.get_role() != Atspi.Role.TABLE:
-            found = find(child, wanted)
-            if found is not None:
-                return found
-    return None
 
 
 def letter_word(n):

@@ -16,14 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "collation.h"
 #include "cpu_tiers.h"
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "line_filter.h"
+#include "plain_list.h"
 #include "temp_file.h"
 #include "text_pool.h"
-#include "text_repair.h"
 
 namespace contaparole {
 namespace {
@@ -41,14 +40,8 @@ Words filterInBlocks(const std::string& bytes, std::size_t block) {
 }
 
 // What the lists hold after loading a file whose lines the filter reads as
-// `words`: each repaired, in list order.
-Words listed(Words words) {
-  for (std::string& w : words) w = RepairUtf8(w);
-  std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
-    return CompareTexts(a, b) < 0;
-  });
-  return words;
-}
+// `words`.
+Words listed(Words words) { return contaparole::testing::SortedAsListed(std::move(words)); }
 
 struct LineCase {
   const char* name;

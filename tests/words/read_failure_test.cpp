@@ -13,14 +13,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "collation.h"
 #include "fake_form.h"
 #include "in_out_error.h"
 #include "line_filter.h"
+#include "plain_list.h"
 #include "temp_file.h"
-#include "text_repair.h"
 
 namespace {
 
@@ -79,11 +79,8 @@ int openDescriptors() {
 Words completedBefore(const std::string& bytes) {
   Words words;
   TLineFilter filter;
-  filter.Feed(bytes.data(), bytes.size(), [&](std::string_view w) { words.push_back(RepairUtf8(w)); });
-  std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
-    return CompareTexts(a, b) < 0;
-  });
-  return words;
+  filter.Feed(bytes.data(), bytes.size(), [&](std::string_view w) { words.emplace_back(w); });
+  return contaparole::testing::SortedAsListed(std::move(words));
 }
 
 std::string numberedLines(int count) {
@@ -131,9 +128,8 @@ TEST_P(ReadFailureTest, KeepsTheLinesBeforeTheBadBytesClosesTheFileAndLeavesTheC
     }
     unreadableFrom = UINT64_MAX;
     Words expected = completedBefore(c.bytes.substr(0, c.from));
-    expected.insert(std::upper_bound(expected.begin(), expected.end(), std::string("zeta"),
-                                     [](const std::string& a, const std::string& b) { return CompareTexts(a, b) < 0; }),
-                    "zeta");
+    expected.push_back("zeta");
+    expected = contaparole::testing::SortedAsListed(std::move(expected));
     EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), expected) << c.name;
     EXPECT_EQ(ItemsOf(form.lists.List_Parole_Singole), expected) << c.name;
     EXPECT_EQ(form.window.captions[TLabel::Lab_N_Parole_Caricate], "Numero parole iniziali:1") << c.name;

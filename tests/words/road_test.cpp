@@ -270,26 +270,26 @@ TEST(TalliedTextsTest, PutsTheWorkersTablesTogetherAsOne) {
 
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
   for (const TCpuTier tier : TiersHere()) {
-  const TTierFor scope(tier);
-  const std::string bytes = "citt\xC3\xA0\nCasa\r\nPERCH\xC3\x89\n\xA9x\rab\n\xC3\r\nzz";
-  for (std::size_t block = 1; block <= bytes.size(); ++block) {
-    TLineFilter filter;
-    std::vector<std::pair<std::string, bool>> got;
-    const auto take = [&] {
-      for (std::size_t i = 0; i < filter.WordCount(); ++i)
-        got.emplace_back(filter.Word(i), filter.HasHighBytes(i));
-    };
-    for (std::size_t at = 0; at < bytes.size(); at += block) {
-      filter.FeedBlock(bytes.data() + at, std::min(block, bytes.size() - at));
+    const TTierFor scope(tier);
+    const std::string bytes = "citt\xC3\xA0\nCasa\r\nPERCH\xC3\x89\n\xA9x\rab\n\xC3\r\nzz";
+    for (std::size_t block = 1; block <= bytes.size(); ++block) {
+      TLineFilter filter;
+      std::vector<std::pair<std::string, bool>> got;
+      const auto take = [&] {
+        for (std::size_t i = 0; i < filter.WordCount(); ++i)
+          got.emplace_back(filter.Word(i), filter.HasHighBytes(i));
+      };
+      for (std::size_t at = 0; at < bytes.size(); at += block) {
+        filter.FeedBlock(bytes.data() + at, std::min(block, bytes.size() - at));
+        take();
+      }
+      filter.FinishBlock();
       take();
+      const std::vector<std::pair<std::string, bool>> expected = {
+          {"citt\xC3\xA0", true}, {"asa", false}, {"\xC3", true}, {"\xA9x", true},
+          {"ab", false},          {"\xC3", true}, {"zz", false}};
+      EXPECT_EQ(got, expected) << "blocks of " << block << ", " << TierName(tier);
     }
-    filter.FinishBlock();
-    take();
-    const std::vector<std::pair<std::string, bool>> expected = {
-        {"citt\xC3\xA0", true}, {"asa", false}, {"\xC3", true}, {"\xA9x", true},
-        {"ab", false},          {"\xC3", true}, {"zz", false}};
-    EXPECT_EQ(got, expected) << "blocks of " << block << ", " << TierName(tier);
-  }
   }
 }
 
