@@ -25,6 +25,8 @@ PROCESS_NAME = "orca-ctest"
 MARKER = "CONTAPAROLE_ORCA_SESSION"
 # An utterance and the voice it is spoken with; the text may span lines.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'", re.S)
+# Orca logs this once it has answered for a key let go.
+KEY_RELEASE_DONE = "^^^^^ PROCESS ATSPI_KEY_RELEASED_EVENT"
 
 
 def run_isolated(argv, timeout):
@@ -217,9 +219,25 @@ class Desktop:
     # Keys --------------------------------------------------------------------
 
     def keys(self, *names, pause=0.3):
+        """Presses each key (or chord, "shift+Tab") in turn, the next only
+        once Orca has let the last one go on to the program: Qt hands a key
+        to the program only when the screen reader has answered for it, so
+        under load a key pressed sooner can overtake the one before (an
+        Escape's release that comes after the next Alt stops the Alt from
+        entering the menu bar).  A release the program never passes on (the
+        Return that opens a dialog from a menu) is waited for a few seconds."""
         for name in names:
+            self._take()
+            answered = self._key_releases() + len(name.split("+"))
             subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+            deadline = time.monotonic() + 5
+            while self._key_releases() < answered and time.monotonic() < deadline:
+                time.sleep(0.05)
+                self._take()
             time.sleep(pause)
+
+    def _key_releases(self):
+        return sum(1 for line in self.log_lines if line.startswith(KEY_RELEASE_DONE))
 
     def type_text(self, text):
         subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)

@@ -48,13 +48,20 @@ class Session:
         self.failures = []
         self.case = ""
 
-    def start_program(self, *args, until, timeout=60):
+    def start_program(self, *args, until, rows=None, timeout=60):
+        """Starts the program on `args` and returns what Orca speaks until
+        `until`; with `rows`, once its first list holds that many and has the
+        focus too.  Orca
+        speaks the window as it comes up, which may be before or after a
+        load from the command line has ended."""
         if self.desktop.program is not None:
             self.stop_program()
         self.desktop.mark()
         started = time.monotonic()
         self.desktop.start_program([self.program] + list(args))
         heard = self.desktop.listen(until=until, timeout=timeout)
+        if rows is not None:
+            wait_for_rows(self.desktop.program.pid, "Parole singole", rows, timeout)
         self.report("start " + " ".join(os.path.basename(a) for a in args), heard, started)
         return heard
 
@@ -96,19 +103,38 @@ class Session:
             self.failures.append(f"{self.case}: {what}: /{pattern}/ was spoken: {heard}")
 
 
-def row_centre(pid, list_name, row):
-    """The screen point at the centre of a row, as the program reports it."""
+def list_of(pid, list_name):
+    """The named list of the program, as its accessible object, or None."""
     desktop = Atspi.get_desktop(0)
     desktop.clear_cache()
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         if app is not None and app.get_process_id() == pid:
-            box = member(app, LIST_ROLE, list_name)
-            if box is not None:
-                extents = Atspi.Component.get_extents(box.get_child_at_index(row),
-                                                      Atspi.CoordType.SCREEN)
-                return extents.x + extents.width // 2, extents.y + extents.height // 2
-    raise Failure(f"no list {list_name!r} in process {pid}")
+            app.clear_cache()
+            return member(app, LIST_ROLE, list_name)
+    return None
+
+
+def wait_for_rows(pid, list_name, rows, timeout):
+    """Until the list holds `rows` rows and has the focus (a load's box, if
+    one came up, is gone)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        box = list_of(pid, list_name)
+        if (box is not None and box.get_child_count() == rows
+                and box.get_state_set().contains(Atspi.StateType.FOCUSED)):
+            return
+        time.sleep(0.2)
+    raise Failure(f"list {list_name!r} never held {rows} rows with the focus")
+
+
+def row_centre(pid, list_name, row):
+    """The screen point at the centre of a row, as the program reports it."""
+    box = list_of(pid, list_name)
+    if box is None:
+        raise Failure(f"no list {list_name!r} in process {pid}")
+    extents = Atspi.Component.get_extents(box.get_child_at_index(row), Atspi.CoordType.SCREEN)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
 
 
 def letter_word(n):
@@ -131,7 +157,7 @@ def write_lines(path, lines):
 
 def menu_by_f10(s, words):
     s.case = "menu by F10"
-    s.start_program(words, until=r"table with")
+    s.start_program(words, until=r"table with", rows=len(WORDS))
     s.step("Tab", "Tab", until=r"Elimina doppioni push button")
     for opener in ("F10", "alt"):
         heard = s.step(opener, until=r"^File\.?$")
@@ -168,8 +194,9 @@ def back_after_open(s, big):
 
 def huge_list_focused(s, huge):
     s.case = "ten million rows"
-    heard = s.start_program(huge, until=rf"table with {HUGE_ROWS} rows", timeout=90)
-    s.expect(heard, rf"table with {HUGE_ROWS} rows 1 column", "the loaded list is spoken")
+    # Spoken as the window comes up, the list may still be empty: the load
+    # is told by the focus coming back to the list.
+    s.start_program(huge, until=r"table with", rows=HUGE_ROWS, timeout=90)
     s.step("Tab", until=r"push button")
     # The walk through every row took minutes; the table's size is one call.
     heard = s.step("shift+Tab", until=rf"table with {HUGE_ROWS} rows", timeout=10)
@@ -182,7 +209,7 @@ def huge_list_focused(s, huge):
 
 def click_on_rows(s, words):
     s.case = "click"
-    s.start_program(words, until=r"table with")
+    s.start_program(words, until=r"table with", rows=len(WORDS))
     s.step("Down", until=r"^casa\.?$")
     for row in (2, 1, 3):
         heard = s.click_row("Parole singole", row, until=rf"^{WORDS[row]}\.?$")
@@ -191,7 +218,7 @@ def click_on_rows(s, words):
 
 def huge_word(s, path):
     s.case = "a word of 150 million letters"
-    s.start_program(path, until=r"table with 2 rows", timeout=90)
+    s.start_program(path, until=r"table with", rows=2, timeout=90)
     heard = s.step("Down", until=r"lettere")
     s.expect(heard, rf"^a+…\(\+{HUGE_WORD - 2000} lettere\)$", "the row's name is cut and says the rest")
     heard = s.step("KP_Enter", until=r"of 2")
@@ -202,7 +229,7 @@ def huge_word(s, path):
 
 def controls(s, words):
     s.case = "Tab round and message box"
-    s.start_program(words, until=r"table with")
+    s.start_program(words, until=r"table with", rows=len(WORDS))
     round_trip = [r"Cancella elemento push button", r"Elimina doppioni push button",
                   r"^File originale", r"^Numero / Parola ripetuta", r"^Parole singole"]
     for expected in round_trip:
