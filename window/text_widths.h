@@ -92,7 +92,8 @@ class TTextWidths {
   };
   TSlice Slice(const TWordList& list, const TWordEntry& entry, std::int64_t left, std::int64_t right);
 
-  // Drops the widths of texts the pool no longer holds (after its Clear).  Width and Slice do so too, but only when next asked.
+  // Drops the widths of texts the pool no longer holds (after its Clear).
+  // Width and Slice do so too, but only when next asked.
   void FollowPool();
 
  private:

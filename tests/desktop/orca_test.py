@@ -51,9 +51,8 @@ class Session:
     def start_program(self, *args, until, rows=None, timeout=60):
         """Starts the program on `args` and returns what Orca speaks until
         `until`; with `rows`, once its first list holds that many and has the
-        focus too.  Orca
-        speaks the window as it comes up, which may be before or after a
-        load from the command line has ended."""
+        focus too.  Orca speaks the window as it comes up, which may be
+        before or after a load from the command line has ended."""
         if self.desktop.program is not None:
             self.stop_program()
         self.desktop.mark()

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "collation.h"
@@ -282,9 +281,7 @@ class WordListBoxTest : public QObject {
     gap = sorted(gap);
     const contaparole::TWidestPreview preview(box_->TextFont());
     contaparole::TTextWidths widths(pool, box_->TextFont());
-    const contaparole::TParallelFor serial = [](std::size_t n, const std::function<void(std::size_t)>& body) {
-      for (std::size_t i = 0; i < n; ++i) body(i);
-    };
+    const contaparole::TParallelFor serial = contaparole::SerialFor();
     const auto widestOf = [&](const std::vector<contaparole::TWordEntry>& some) {
       std::int64_t most = 0;
       for (const auto& e : some) most = std::max(most, widths.Width(e));

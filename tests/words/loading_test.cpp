@@ -39,9 +39,9 @@ Words filterInBlocks(const std::string& bytes, std::size_t block) {
   return words;
 }
 
-// What the lists hold after loading a file whose lines the filter reads as
-// `words`.
-Words listed(Words words) { return contaparole::testing::SortedAsListed(std::move(words)); }
+// SortedAsListed(words): what the lists hold after loading a file whose
+// lines the filter reads as `words`.
+using contaparole::testing::SortedAsListed;
 
 struct LineCase {
   const char* name;
@@ -97,7 +97,7 @@ TEST(LoadingTest, EveryLineCaseLoadsAsTheFilterReadsItWhereverTheChunksEnd) {
         TFakeForm form(workers);
         form.commands.SetLoadSettings({chunk, 2, 1});
         form.Open(file);
-        ASSERT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), listed(c.words))
+        ASSERT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), SortedAsListed(c.words))
             << c.name << ", chunks of " << chunk << ", " << workers << " workers";
       }
     }
@@ -264,7 +264,7 @@ TEST_P(LoadingEveryWayTest, LoadsTheWordsOfTheWholeFileWhateverFallsOnTheChunkEn
   for (const auto& [name, bytes] : files) {
     TFakeForm form(GetParam());
     form.Open(dir.Write("blocchi.txt", bytes));
-    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), listed(filterInBlocks(bytes, bytes.size() + 1))) << name;
+    EXPECT_EQ(ItemsOf(form.lists.List_Parole_Ripetute), SortedAsListed(filterInBlocks(bytes, bytes.size() + 1))) << name;
     EXPECT_EQ(form.lists.List_Parole_Ripetute.InvariantViolation(), "") << name;
   }
 }

@@ -22,7 +22,6 @@ namespace contaparole {
 
 namespace {
 
-
 // What each worker keeps while the file is scanned, made on its first chunk.
 struct TWorkerState {
   std::unique_ptr<TScanner> scanner;

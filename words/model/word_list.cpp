@@ -26,6 +26,12 @@ void checkItemCount(std::uint64_t items) {
 
 void ThrowTooManyItems() { throw std::length_error("A list holds at most 2147483647 words"); }
 
+TParallelFor SerialFor() {
+  return [](std::size_t n, const std::function<void(std::size_t)>& body) {
+    for (std::size_t i = 0; i < n; ++i) body(i);
+  };
+}
+
 // A treap whose nodes are chunks: runs of consecutive entries in text order.
 // Each node knows the items (copies) and chunks of its subtree, so a node is
 // found by item index or by text in O(log chunks), and split/merge by chunk
@@ -634,10 +640,7 @@ TWordList::TPendingAdd TWordList::PrepareAdd(const TSharedEntries& entries, cons
   pending.tree_->Build(base);
   pending.added_ = adding;
   if (preview) {
-    const TParallelFor serial = [](std::size_t n, const std::function<void(std::size_t)>& body) {
-      for (std::size_t i = 0; i < n; ++i) body(i);
-    };
-    pending.preview_ = preview->Of(adding, *pool_, parallel ? *parallel : serial);
+    pending.preview_ = preview->Of(adding, *pool_, parallel ? *parallel : SerialFor());
   }
   return pending;
 }

@@ -32,6 +32,8 @@ enum class TResetKind {
 // [0, n), maybe several at once on threads of its own; what a body throws
 // comes out of the loop.
 using TParallelFor = std::function<void(std::size_t n, const std::function<void(std::size_t)>& body)>;
+// The loop on the caller's thread: one body after another.
+TParallelFor SerialFor();
 
 // What an observer works out of the entries an add brings, before they come
 // in: on the thread that prepares the add, which may run beside the list's
