@@ -13,6 +13,27 @@
 
 namespace contaparole {
 
+#if defined(__GLIBC__)
+namespace {
+// glibc's heap settings, made as the program starts: glibc fixes how many
+// heaps there may be when a second thread first allocates, and the window's
+// toolkit starts threads of its own before any load.
+// - Workers allocate seldom (a table that grows, a buffer per load): one heap
+//   for every thread costs them nothing, where a heap of its own would keep
+//   64 MB of address space per thread for good.
+// - Blocks of a MiB or more straight from the kernel and back to it when
+//   freed, whatever came before: glibc would otherwise raise that bound as
+//   large blocks are freed and keep a load's gigabytes in the heap, to be
+//   handed back later by a trim that holds the heap, and every thread that
+//   allocates, for as long as it takes.
+// - The heap grown 16 MiB at a time: each growth holds up every thread's
+//   page faults while it changes the address space.
+[[maybe_unused]] const bool kHeapSettings = mallopt(M_ARENA_MAX, 1) != 0 &&
+                                            mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0 &&
+                                            mallopt(M_TOP_PAD, 16 << 20) != 0;
+}  // namespace
+#endif
+
 std::size_t TWorkers::ForThisProcess() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -30,18 +51,6 @@ TWorkers::~TWorkers() {
 
 std::size_t TWorkers::startHelpers(std::size_t wanted) {
   if (helpers_.size() >= wanted) return helpers_.size();
-#if defined(__GLIBC__)
-  // Workers allocate seldom (a table that grows, a buffer per load): one heap
-  // for every thread costs them nothing, where a heap of its own would keep
-  // 64 MB of address space per thread for good.
-  // And blocks of a MiB or more straight from the kernel and back to it
-  // when freed, whatever came before: glibc would otherwise raise that
-  // bound as large blocks are freed and keep a load's gigabytes in the heap,
-  // to be handed back later by a trim that holds the heap, and every thread
-  // that allocates, for as long as it takes.
-  static const bool oneHeap = mallopt(M_ARENA_MAX, 1) != 0 && mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
-  (void)oneHeap;
-#endif
   // Everything that may fail comes before a thread starts: a thread started
   // and then dropped would wait for its turn for ever.
   helpers_.reserve(count_ - 1);
