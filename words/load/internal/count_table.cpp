@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <stdexcept>
 
@@ -16,6 +17,10 @@ constexpr std::size_t kFirstArena = 64 << 10;
 // From this many texts, a group's records are fetched ahead too: below it
 // they are in the cache already.
 constexpr std::size_t kFetchRecordsFrom = std::size_t{1} << 17;
+// From this many texts, slots are fetched further ahead: most look-ups then
+// miss the caches.  Below it a word's slot is mostly there already, and
+// fetching far ahead costs more than it saves.
+constexpr std::size_t kFetchFarFrom = std::size_t{1} << 18;
 
 // The words of a group as countIn reads them.
 struct TPlacedWords {
@@ -273,7 +278,7 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
   ++partTexts_[PartOf(hash)];
 }
 
-template <int sign, class Words>
+template <int sign, std::size_t ahead, class Words>
 void TCountTable::countIn(const Words& words, std::size_t count) {
   ready();
   // The number a short text makes: its bytes, zero past them.
@@ -289,10 +294,9 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
     }
   };
   const bool padded = words.padded;
-  // One pass, fetching ahead the home slot of the word kSlotsAhead on (and,
-  // in a large table, the record its slot names kRecordsAhead on), so that
+  // One pass, fetching ahead the home slot of the word `ahead` on (and, in
+  // a large table, the record its slot names kRecordsAhead on), so that
   // each word's memory has come by its turn.
-  constexpr std::size_t kSlotsAhead = 16;
   constexpr std::size_t kRecordsAhead = 8;
   const bool fetchRecords = texts_ - shortTexts_ >= kFetchRecordsFrom;
   // Each word's home, worked out once when it is fetched, in the short table
@@ -300,20 +304,21 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
   // has the length of a short one).  A growth in between leaves it stale,
   // which only costs the quick look its hit: a slot counts a word only when
   // it holds the word's text, and the slots only grow.
-  std::size_t homes[kSlotsAhead];
+  static_assert(std::has_single_bit(ahead));
+  std::size_t homes[ahead];
   const auto fetchSlot = [&](std::size_t i) {
     const bool isShort = words.Text(i).size() - 1 < kShortText;
     const std::size_t at = homeIn(isShort ? shortHomes_ : homes_, words.Hash(i));
-    homes[i % kSlotsAhead] = at;
+    homes[i % ahead] = at;
     if (isShort)
       __builtin_prefetch(&shorts_[at]);
     else
       __builtin_prefetch(&cells_[at]);
   };
-  for (std::size_t i = 0; i < std::min(kSlotsAhead, count); ++i) fetchSlot(i);
+  for (std::size_t i = 0; i < std::min(ahead, count); ++i) fetchSlot(i);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t itsHome = homes[i % kSlotsAhead];
-    if (i + kSlotsAhead < count) fetchSlot(i + kSlotsAhead);
+    const std::size_t itsHome = homes[i % ahead];
+    if (i + ahead < count) fetchSlot(i + ahead);
     if (fetchRecords && i + kRecordsAhead < count && words.Text(i + kRecordsAhead).size() - 1 >= kShortText) {
       const std::uint64_t s = cells_[home(words.Hash(i + kRecordsAhead))];
       if (s != 0) __builtin_prefetch(recordAt(s));
@@ -362,18 +367,20 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
 }
 
 void TCountTable::CountPlaced(const char* bytes, const TPlacedWord* words, std::size_t count, int sign) {
-  // The sign as a constant: the hot loop then has no test of it.
+  // The sign and the distance as constants: the hot loop then tests neither.
+  const TPlacedWords placed{bytes, words};
+  const bool far = texts_ >= kFetchFarFrom;
   if (sign > 0)
-    countIn<+1>(TPlacedWords{bytes, words}, count);
+    far ? countIn<+1, 16>(placed, count) : countIn<+1, 4>(placed, count);
   else
-    countIn<-1>(TPlacedWords{bytes, words}, count);
+    far ? countIn<-1, 16>(placed, count) : countIn<-1, 4>(placed, count);
 }
 
 void TCountTable::CountText(std::string_view text, int sign) {
   if (sign > 0)
-    countIn<+1>(TOneText{text, HashText(text, false)}, 1);
+    countIn<+1, 1>(TOneText{text, HashText(text, false)}, 1);
   else
-    countIn<-1>(TOneText{text, HashText(text, false)}, 1);
+    countIn<-1, 1>(TOneText{text, HashText(text, false)}, 1);
 }
 
 }  // namespace contaparole

@@ -156,7 +156,8 @@ class TCountTable {
   void zeroed(TBigArray<T>& array, std::size_t n) const;
   template <class T>
   static void widenSpill(TBigArray<T>& slots, std::size_t homes);
-  template <int sign, class Words>
+  // `ahead`: how many words on a word's slot is fetched, a power of two.
+  template <int sign, std::size_t ahead, class Words>
   void countIn(const Words& words, std::size_t count);
 
   TBigArray<std::uint64_t> cells_;  // homes_ + at least kSpill slots ("slots" is a Qt macro)
