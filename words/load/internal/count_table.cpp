@@ -300,10 +300,10 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
   constexpr std::size_t kRecordsAhead = 8;
   const bool fetchRecords = texts_ - shortTexts_ >= kFetchRecordsFrom;
   // Each word's home, worked out once when it is fetched, in the short table
-  // or the other by its length; the short path takes it again (a word on it
-  // has the length of a short one).  A growth in between leaves it stale,
-  // which only costs the quick look its hit: a slot counts a word only when
-  // it holds the word's text, and the slots only grow.
+  // or the other by its length; the quick looks take it again (a word on
+  // the short path has the length of a short one).  A growth in between
+  // leaves it stale, which only costs the quick look its hit: a slot counts
+  // a word only when it holds the word's text, and the slots only grow.
   static_assert(std::has_single_bit(ahead));
   std::size_t homes[ahead];
   const auto fetchSlot = [&](std::size_t i) {
@@ -348,7 +348,7 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
       // Most words: found in their home slot or the next, compared 16 bytes
       // at once.
       if (text.size() <= 16) {
-        const std::size_t at = home(hash);
+        const std::size_t at = itsHome;
         const std::uint64_t first = cells_[at];
         const std::uint64_t s = cells_[at + ((first & ~kOffsetMask) != key)];
         if ((s & ~kOffsetMask) == key && s != 0 && sameShortText(s, text)) {
