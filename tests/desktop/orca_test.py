@@ -180,8 +180,15 @@ def back_after_open(s, big):
     heard = s.step("Return", until=r"File name")
     s.expect(heard, r"Open existing file", "the dialog is spoken")
     s.desktop.type_text(big)
-    heard = s.step("Return", until=rf"table with {BIG_ROWS} rows", timeout=60)
+    heard = s.step("Return", until=r"table with \d+ rows", timeout=60)
     s.expect(heard, r"^Form1", "Form1 is active again")
+    # A load too quick for its box may still end after Orca has looked at
+    # the list (on two busy cores it does): its size is then told when the
+    # focus comes back to the list.
+    wait_for_rows(s.desktop.program.pid, "Parole singole", BIG_ROWS, 60)
+    if not any(re.search(rf"table with {BIG_ROWS} rows", said) for said in heard):
+        s.step("Tab", until=r"push button")
+        heard = s.step("shift+Tab", until=rf"table with {BIG_ROWS} rows", timeout=10)
     s.expect(heard, rf"table with {BIG_ROWS} rows 1 column", "the list has the focus again")
     heard = s.step("Down", until=r"^paaaaa\.?$")
     s.expect(heard, r"^paaaaa\.?$", "Down speaks the first row")
