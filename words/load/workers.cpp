@@ -17,7 +17,9 @@ namespace contaparole {
 namespace {
 // glibc's heap settings, made as the program starts: glibc fixes how many
 // heaps there may be when a second thread first allocates, and the window's
-// toolkit starts threads of its own before any load.
+// toolkit starts threads of its own before any load.  Here, beside the
+// workers, so that every program with workers links them in (a file of
+// their own in a static library would be left out, nothing calling it).
 // - Workers allocate seldom (a table that grows, a buffer per load): one heap
 //   for every thread costs them nothing, where a heap of its own would keep
 //   64 MB of address space per thread for good.

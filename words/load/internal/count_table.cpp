@@ -307,7 +307,7 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
   static_assert(std::has_single_bit(ahead));
   std::size_t homes[ahead];
   const auto fetchSlot = [&](std::size_t i) {
-    const bool isShort = words.Text(i).size() - 1 < kShortText;
+    const bool isShort = shortLength(words.Text(i).size());
     const std::size_t at = homeIn(isShort ? shortHomes_ : homes_, words.Hash(i));
     homes[i % ahead] = at;
     if (isShort)
@@ -319,14 +319,14 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t itsHome = homes[i % ahead];
     if (i + ahead < count) fetchSlot(i + ahead);
-    if (fetchRecords && i + kRecordsAhead < count && words.Text(i + kRecordsAhead).size() - 1 >= kShortText) {
+    if (fetchRecords && i + kRecordsAhead < count && !shortLength(words.Text(i + kRecordsAhead).size())) {
       const std::uint64_t s = cells_[home(words.Hash(i + kRecordsAhead))];
       if (s != 0) __builtin_prefetch(recordAt(s));
     }
     const std::string_view text = words.Text(i);
     const std::uint64_t hash = words.Hash(i);
     assert(hash == HashText(text, padded));
-    const bool fits = text.size() - 1 < kShortText;
+    const bool fits = shortLength(text.size());
     const std::uint64_t number = fits ? numberOf(text) : 0;
     const bool inShort = Words::kNoZeroByte ? fits : number != 0 && !hasZeroByte(number, text.size());
     assert(inShort == (number != 0 && !hasZeroByte(number, text.size())));

@@ -102,6 +102,8 @@ class TCountTable {
   static constexpr std::size_t kSpill = 256;
   // A text of one to this many bytes, none of them zero, goes into a short slot.
   static constexpr std::size_t kShortText = 8;
+  // Whether a text of n bytes has the length of a short one: 1 to kShortText.
+  static bool shortLength(std::size_t n) { return n - 1 < kShortText; }
   // How many slots ahead a pass over the slots fetches records.
   static constexpr std::size_t kVisitAhead = 16;
 
