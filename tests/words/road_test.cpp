@@ -150,7 +150,7 @@ TPlaced placed(const Words& texts) {
 std::map<std::string, std::uint32_t> contentsOf(TCountTable& table) {
   std::map<std::string, std::uint32_t> contents;
   for (unsigned part = 0; part < TCountTable::kParts; ++part) {
-    table.ForEachTextIn(part, [&](std::string_view text, std::uint32_t copies, char*, std::uint64_t hash) {
+    table.ForEachTextIn(part, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
       EXPECT_EQ(TCountTable::PartOf(hash), part);
       EXPECT_EQ(hash, HashText(text, false));
       EXPECT_TRUE(contents.emplace(std::string(text), copies).second) << "twice: " << text.substr(0, 20);

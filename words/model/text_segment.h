@@ -72,15 +72,21 @@ class TTextSegment {
     bytes_.reserve(bytes_.size() + static_cast<std::size_t>(bytes) + kReadPast);
     starts_.reserve(starts_.size() + texts);
   }
-  // Adds a text after the last.  Throws std::bad_alloc, changing nothing.
+  // Adds a text after the last.  With `padded`, 16 bytes may be read from
+  // the start of the text.  Throws std::bad_alloc, changing nothing.
   // Expects: not Sealed().
-  void Append(std::string_view text) {
+  void Append(std::string_view text, bool padded = false) {
     assert(!sealed_);
     const std::uint64_t end = bytes_.size() + text.size();
     bytes_.reserveMore(text.size() + kReadPast);
     starts_.reserveMore(1);
     if ((end >> offsetBits_) > wraps_.size()) wraps_.reserve(static_cast<std::size_t>(end >> offsetBits_));
-    if (!text.empty()) std::memcpy(bytes_.data() + bytes_.size(), text.data(), text.size());
+    // Most texts in one copy of fixed size: the room kept past the last
+    // text takes what lies past this one.
+    if (padded && text.size() <= kReadPast)
+      std::memcpy(bytes_.data() + bytes_.size(), text.data(), kReadPast);
+    else if (!text.empty())
+      std::memcpy(bytes_.data() + bytes_.size(), text.data(), text.size());
     bytes_.setSize(static_cast<std::size_t>(end));
     writeStart(starts_.size(), end, wraps_);
     starts_.setSize(starts_.size() + 1);

@@ -70,13 +70,14 @@ void TCountTable::throwIfStopped() const {
   if (stop_ && stop_->stop_requested()) throw TStopped();
 }
 
-// A fresh array of n zeros, written a slice at a time: first writes to fresh
-// pages are slow, and a large table's take long enough to watch the stop.
+// A fresh array of n zeros, with room for one more value, written a slice at
+// a time: first writes to fresh pages are slow, and a large table's take
+// long enough to watch the stop.
 template <class T>
 void TCountTable::zeroed(TBigArray<T>& array, std::size_t n) const {
   constexpr std::size_t kSlice = std::size_t{16} << 20;
   array.reset();
-  array.reserve(n);
+  array.reserve(n + 1);
   auto* const bytes = reinterpret_cast<unsigned char*>(array.data());
   for (std::size_t at = 0; at < n * sizeof(T); at += kSlice) {
     throwIfStopped();
@@ -92,6 +93,7 @@ void TCountTable::ready() {
   cells_.resize(kFirstHomes + kSpill);
   homes_ = kFirstHomes;
   arena_.reserve(kFirstArena);
+  shorts_.reserve(kFirstHomes + kSpill + 1);
   shorts_.resize(kFirstHomes + kSpill);
   shortHomes_ = kFirstHomes;
 }
@@ -131,7 +133,9 @@ void TCountTable::growShort() {
 // are: doubling those would only cost memory.
 template <class T>
 void TCountTable::widenSpill(TBigArray<T>& slots, std::size_t homes) {
-  slots.resize(slots.size() + (slots.size() - homes));
+  const std::size_t size = slots.size() + (slots.size() - homes);
+  slots.reserve(size + 1);
+  slots.resize(size);
 }
 
 void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign) {

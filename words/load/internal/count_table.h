@@ -65,17 +65,18 @@ class TCountTable {
   // The bytes of the records: more than their texts take.
   std::size_t RecordBytes() const { return arena_.size(); }
 
-  // visit(std::string_view text, std::uint32_t copies, char* record,
-  // std::uint64_t hash) for each text of `part`, in no particular order; the
-  // visit may change the record's copies (AddRecordCopies; a short slot is
-  // laid out as a record).  Other parts may
-  // be visited at the same time on other threads: the records of other parts
-  // that lie among the part's slots are read to the end of their text and no
-  // further (past it lie the copies of the next record, which may be
-  // another part's), and a text of the part must be read so too.
+  // visit(std::string_view text, std::uint32_t copies, std::uint64_t hash)
+  // for each text of `part`, in no particular order, with 16 bytes readable
+  // from the start of the text and 8 past its end.  Other parts may be
+  // visited at the same time on other threads: a visit only reads.
   template <class Visit>
-  void ForEachTextIn(unsigned part, Visit&& visit);
+  void ForEachTextIn(unsigned part, Visit&& visit) const;
 
+
+ private:
+  static constexpr std::size_t kLongText = 255;
+  static constexpr std::size_t kShortHeader = 4;  // copies
+  static constexpr std::size_t kLongHeader = 12;  // copies, length
   static std::string_view RecordText(const char* record, std::size_t length) {
     return {record + (length >= kLongText ? kLongHeader : kShortHeader), length};
   }
@@ -84,15 +85,6 @@ class TCountTable {
     std::memcpy(&copies, record, sizeof copies);
     return copies;
   }
-  static void AddRecordCopies(char* record, std::uint32_t more) {
-    const std::uint32_t copies = RecordCopies(record) + more;
-    std::memcpy(record, &copies, sizeof copies);
-  }
-
- private:
-  static constexpr std::size_t kLongText = 255;
-  static constexpr std::size_t kShortHeader = 4;  // copies
-  static constexpr std::size_t kLongHeader = 12;  // copies, length
   // A slot: the record's offset + 1 (0: free) in the low 40 bits, then 16
   // bits of the hash, then the length up to 255.
   static constexpr std::uint64_t kOffsetBits = 40;
@@ -119,6 +111,7 @@ class TCountTable {
     // HashText of the text, from the number it already is.
     std::uint64_t Hash() const { return ShortTextHash(Key(), 0, Length()); }
     char* Record() { return reinterpret_cast<char*>(this); }
+    const char* Record() const { return reinterpret_cast<const char*>(this); }
   };
   static_assert(sizeof(TShort) == 16 && offsetof(TShort, low) == kShortHeader);
 
@@ -132,6 +125,7 @@ class TCountTable {
   }
   std::size_t home(std::uint64_t hash) const { return homeIn(homes_, hash); }
   char* recordAt(std::uint64_t slot) { return arena_.data() + (slot & kOffsetMask) - 1; }
+  const char* recordAt(std::uint64_t slot) const { return arena_.data() + (slot & kOffsetMask) - 1; }
   static std::uint64_t lengthOf(const char* record, std::uint64_t slot) {
     const std::uint64_t length = slot >> (kOffsetBits + 16);
     if (length < kLongText) return length;
@@ -165,7 +159,9 @@ class TCountTable {
   TBigArray<std::uint64_t> cells_;  // homes_ + at least kSpill slots ("slots" is a Qt macro)
   std::size_t homes_ = 0;
   std::size_t texts_ = 0;  // in both tables
-  TBigArray<TShort> shorts_;  // shortHomes_ + at least kSpill
+  // shortHomes_ + at least kSpill, with room for one more past them, so that
+  // 16 bytes may be read from any slot's text.
+  TBigArray<TShort> shorts_;
   std::size_t shortHomes_ = 0;
   std::size_t shortTexts_ = 0;
   TBigArray<char> arena_;
@@ -174,7 +170,7 @@ class TCountTable {
 };
 
 template <class Visit>
-void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) {
+void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) const {
   if (texts_ == 0) return;
   // The homes of the part, and on past them as long as a run of full slots
   // goes on: a text lies in the run of full slots from its home on.
@@ -185,11 +181,11 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) {
   };
   const auto [shortFrom, shortTo] = homesOfPart(shortHomes_);
   for (std::size_t i = shortFrom; i < shorts_.size() && (i < shortTo || shorts_[i].Key() != 0); ++i) {
-    TShort& slot = shorts_[i];
+    const TShort& slot = shorts_[i];
     if (slot.Key() == 0) continue;
-    const std::string_view text = RecordText(slot.Record(), slot.Length());
     const std::uint64_t hash = slot.Hash();
-    if (PartOf(hash) == part) visit(text, slot.copies, slot.Record(), hash);
+    // Followed by the next slot's bytes, or by the room kept past the last.
+    if (PartOf(hash) == part) visit(RecordText(slot.Record(), slot.Length()), slot.copies, hash);
   }
   const auto [from, to] = homesOfPart(homes_);
   for (std::size_t i = from; i < cells_.size() && (i < to || cells_[i] != 0); ++i) {
@@ -199,10 +195,11 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) {
       __builtin_prefetch(recordAt(cells_[i + kVisitAhead]));
     const std::uint64_t slot = cells_[i];
     if (slot == 0) continue;
-    char* const record = recordAt(slot);
+    const char* const record = recordAt(slot);
+    // The arena keeps kReadPast bytes after its last record.
     const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, slot)));
-    const std::uint64_t hash = HashText(text, /*padded=*/false);
-    if (PartOf(hash) == part) visit(text, RecordCopies(record), record, hash);
+    const std::uint64_t hash = HashText(text, /*padded=*/true);
+    if (PartOf(hash) == part) visit(text, RecordCopies(record), hash);
   }
 }
 

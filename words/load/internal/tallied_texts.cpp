@@ -14,12 +14,14 @@ namespace contaparole {
 
 namespace {
 
-// A text of one part as the merge finds it first: in the record of the
-// first table that holds it, whose copies then take those of the others.
+// A text of one part as the merge finds it first, in the first table that
+// holds it, with the copies of all of them so far.  The tables are only
+// read: other workers read them too.
 struct TFirstSeen {
-  char* record = nullptr;  // null: a free slot
+  const char* text = nullptr;  // null: a free slot
   std::uint64_t length = 0;
   std::uint64_t hash = 0;
+  std::uint32_t copies = 0;
 };
 
 // The slots one worker merges its parts in, open addressing by the hash
@@ -28,7 +30,8 @@ struct TFirstSeen {
 class TMergeSlots {
  public:
   // Calls visit(text, copies, hash) once for each distinct text of part `p`
-  // with copies, summed over the tables.
+  // with copies, summed over the tables; 16 bytes may be read from the start
+  // of each text, and 8 past its end.
   template <class Visit>
   void ForEachDistinct(const std::vector<TCountTable*>& tables, unsigned p, std::stop_token stop, Visit&& visit);
 
@@ -38,7 +41,7 @@ class TMergeSlots {
   }
   void place(const TFirstSeen& s) {
     std::size_t i = homeOf(s.hash);
-    while (slots_[i].record) i = (i + 1) & (size_ - 1);
+    while (slots_[i].text) i = (i + 1) & (size_ - 1);
     slots_[i] = s;
   }
   // Room for `size` slots (a power of two), all free.
@@ -51,7 +54,7 @@ class TMergeSlots {
     std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_), TFirstSeen{});
     open(2 * size_);
     for (const TFirstSeen& s : held)
-      if (s.record) place(s);
+      if (s.text) place(s);
   }
 
   std::vector<TFirstSeen> slots_;
@@ -61,11 +64,11 @@ class TMergeSlots {
 template <class Visit>
 void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsigned p, std::stop_token stop,
                                   Visit&& visit) {
-  std::vector<TCountTable*> holding;
-  for (TCountTable* table : tables)
+  std::vector<const TCountTable*> holding;
+  for (const TCountTable* table : tables)
     if (table->TextsIn(p) != 0) holding.push_back(table);
   if (holding.size() == 1) {
-    holding[0]->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, char*, std::uint64_t hash) {
+    holding[0]->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
       if (copies != 0) visit(text, copies, hash);
     });
     return;
@@ -82,30 +85,29 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   while (size < 2 * std::min(sum, 2 * most)) size *= 2;
   open(size);
   std::size_t distinct = 0, done = 0;
-  for (TCountTable* table : holding) {
-    table->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, char* record, std::uint64_t hash) {
+  for (const TCountTable* table : holding) {
+    table->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
       if ((++done & 0xFFFF) == 0 && stop.stop_requested()) throw TStopped();
       if (copies == 0) return;
-      for (std::size_t i = homeOf(hash); slots_[i].record; i = (i + 1) & (size_ - 1)) {
-        const TFirstSeen& s = slots_[i];
-        if (s.hash == hash && s.length == text.size() &&
-            std::memcmp(TCountTable::RecordText(s.record, text.size()).data(), text.data(), text.size()) == 0) {
-          TCountTable::AddRecordCopies(s.record, copies);
+      for (std::size_t i = homeOf(hash); slots_[i].text; i = (i + 1) & (size_ - 1)) {
+        TFirstSeen& s = slots_[i];
+        if (s.hash == hash && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0) {
+          s.copies += copies;
           return;
         }
       }
       if (2 * (distinct + 1) > size_) grow();
-      place({record, text.size(), hash});
+      place({text.data(), text.size(), hash, copies});
       ++distinct;
     });
   }
-  // The records lie all over the tables: each fetched a few slots ahead.
+  // The texts lie all over the tables: each fetched a few slots ahead.
   // Every slot is left free for the next part (a throw ends the whole merge).
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < size_; ++i) {
-    if (i + kAhead < size_ && slots_[i + kAhead].record) __builtin_prefetch(slots_[i + kAhead].record);
+    if (i + kAhead < size_ && slots_[i + kAhead].text) __builtin_prefetch(slots_[i + kAhead].text);
     const TFirstSeen s = std::exchange(slots_[i], TFirstSeen{});
-    if (s.record) visit(TCountTable::RecordText(s.record, s.length), TCountTable::RecordCopies(s.record), s.hash);
+    if (s.text) visit(std::string_view(s.text, s.length), s.copies, s.hash);
   }
 }
 
@@ -138,8 +140,7 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
       keyed.reserve(texts);
     }
     slots[worker].ForEachDistinct(tables, p, stop, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
-      // Read to its end and no further: past it may lie another part's copies.
-      const std::uint64_t key = CollationKey(text, /*padded=*/false);
+      const std::uint64_t key = CollationKey(text, /*padded=*/true);
       const TTextId id = known.Empty() ? kNoText : known.Find(text, hash);
       if (id != kNoText) {
         keyed.push_back({key, id, copies});
@@ -147,7 +148,7 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
       }
       if (!known.Empty()) fresh[p].push_back(static_cast<std::uint32_t>(keyed.size()));
       keyed.push_back({key, static_cast<TTextId>(segment->Size()), copies});
-      segment->Append(text);
+      segment->Append(text, /*padded=*/true);
     });
     tallied.segments[p] = std::move(segment);
   });
