@@ -67,15 +67,25 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   std::vector<const TCountTable*> holding;
   for (const TCountTable* table : tables)
     if (table->TextsIn(p) != 0) holding.push_back(table);
+  if (holding.empty()) return;
   if (holding.size() == 1) {
     holding[0]->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
       if (copies != 0) visit(text, copies, hash);
     });
     return;
   }
-  // At least as many distinct texts as the largest table holds, at most
-  // their sum: room for twice the smaller of that sum and twice the largest,
-  // growing past it.
+  // The table that holds the most of the part's texts goes last and takes no
+  // room in the slots: each of its texts takes the copies the others left
+  // there for it.  The first of the others needs no look-up: a table holds
+  // a text once.
+  std::swap(*std::max_element(holding.begin(), holding.end(),
+                              [&](const TCountTable* a, const TCountTable* b) { return a->TextsIn(p) < b->TextsIn(p); }),
+            holding.back());
+  const TCountTable* const last = holding.back();
+  holding.pop_back();
+  // At least as many distinct texts as the largest of the others holds, at
+  // most their sum: room for twice the smaller of that sum and twice the
+  // largest, growing past it.
   std::size_t most = 0, sum = 0;
   for (const TCountTable* table : holding) {
     most = std::max(most, table->TextsIn(p));
@@ -85,29 +95,42 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   while (size < 2 * std::min(sum, 2 * most)) size *= 2;
   open(size);
   std::size_t distinct = 0, done = 0;
+  const auto stopped = [&] { return (++done & 0xFFFF) == 0 && stop.stop_requested(); };
+  // The slot that holds `text`, or null.
+  const auto find = [&](std::string_view text, std::uint64_t hash) -> TFirstSeen* {
+    for (std::size_t i = homeOf(hash); slots_[i].text; i = (i + 1) & (size_ - 1)) {
+      TFirstSeen& s = slots_[i];
+      if (s.hash == hash && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0) return &s;
+    }
+    return nullptr;
+  };
   for (const TCountTable* table : holding) {
+    const bool first = table == holding.front();
     table->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
-      if ((++done & 0xFFFF) == 0 && stop.stop_requested()) throw TStopped();
+      if (stopped()) throw TStopped();
       if (copies == 0) return;
-      for (std::size_t i = homeOf(hash); slots_[i].text; i = (i + 1) & (size_ - 1)) {
-        TFirstSeen& s = slots_[i];
-        if (s.hash == hash && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0) {
-          s.copies += copies;
-          return;
-        }
+      if (TFirstSeen* const s = first ? nullptr : find(text, hash)) {
+        s->copies += copies;
+        return;
       }
       if (2 * (distinct + 1) > size_) grow();
       place({text.data(), text.size(), hash, copies});
       ++distinct;
     });
   }
-  // The texts lie all over the tables: each fetched a few slots ahead.
-  // Every slot is left free for the next part (a throw ends the whole merge).
+  last->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
+    if (stopped()) throw TStopped();
+    if (TFirstSeen* const s = find(text, hash)) copies += std::exchange(s->copies, 0);
+    if (copies != 0) visit(text, copies, hash);
+  });
+  // The texts only the others hold, which lie all over their tables: each
+  // fetched a few slots ahead.  Every slot is left free for the next part (a
+  // throw ends the whole merge).
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < size_; ++i) {
-    if (i + kAhead < size_ && slots_[i + kAhead].text) __builtin_prefetch(slots_[i + kAhead].text);
+    if (i + kAhead < size_ && slots_[i + kAhead].copies != 0) __builtin_prefetch(slots_[i + kAhead].text);
     const TFirstSeen s = std::exchange(slots_[i], TFirstSeen{});
-    if (s.text) visit(std::string_view(s.text, s.length), s.copies, s.hash);
+    if (s.copies != 0) visit(std::string_view(s.text, s.length), s.copies, s.hash);
   }
 }
 
