@@ -71,6 +71,11 @@ class TCountTable {
   // visited at the same time on other threads: a visit only reads.
   template <class Visit>
   void ForEachTextIn(unsigned part, Visit&& visit) const;
+  // visit(std::string_view text, std::uint32_t copies) for every text, in no
+  // particular order, with 16 bytes readable from the start of the text and
+  // 8 past its end.
+  template <class Visit>
+  void ForEachText(Visit&& visit) const;
 
 
  private:
@@ -200,6 +205,20 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) const {
     const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, slot)));
     const std::uint64_t hash = HashText(text, /*padded=*/true);
     if (PartOf(hash) == part) visit(text, RecordCopies(record), hash);
+  }
+}
+
+template <class Visit>
+void TCountTable::ForEachText(Visit&& visit) const {
+  for (const TShort& slot : shorts_)
+    if (slot.Key() != 0) visit(RecordText(slot.Record(), slot.Length()), slot.copies);
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (i + kVisitAhead < cells_.size() && cells_[i + kVisitAhead] != 0)
+      __builtin_prefetch(recordAt(cells_[i + kVisitAhead]));
+    const std::uint64_t slot = cells_[i];
+    if (slot == 0) continue;
+    const char* const record = recordAt(slot);
+    visit(RecordText(record, static_cast<std::size_t>(lengthOf(record, slot))), RecordCopies(record));
   }
 }
 

@@ -46,6 +46,8 @@ void dealByByte(TKeyed* a, std::size_t n, int shift, std::size_t (&count)[256]) 
 // each byte cost more than the texts.
 constexpr std::size_t kLeastFirstLeast = 256;
 constexpr std::size_t kLeastFirstMost = std::size_t{1} << 15;
+// How many texts a pass goes through between looks at the stop.
+constexpr std::size_t kStopEvery = (std::size_t{1} << 16) - 1;
 
 // Sorts a[0, n) by key, whose bytes above `shift` are all the same, least
 // significant byte first through `buffer` (room for n).  Stable; a byte that
@@ -142,7 +144,12 @@ TSharedEntries SortedEntries(std::vector<std::vector<TKeyed>>& parts, const TTex
     if (stop.stop_requested()) throw TStopped();
     TByTop& count = byTop[p];
     std::fill(std::begin(count), std::end(count), 0);
-    for (const TKeyed& k : parts[p]) ++count[k.key >> 56];
+    // A part may hold every text of a load.
+    std::size_t done = 0;
+    for (const TKeyed& k : parts[p]) {
+      if ((++done & kStopEvery) == 0 && stop.stop_requested()) throw TStopped();
+      ++count[k.key >> 56];
+    }
   });
   // byTop[p][b] becomes where part p's texts of bucket b go.
   std::size_t buckets[257];
@@ -158,7 +165,11 @@ TSharedEntries SortedEntries(std::vector<std::vector<TKeyed>>& parts, const TTex
   workers.ForEach(parts.size(), [&](std::size_t, std::size_t p) {
     if (stop.stop_requested()) throw TStopped();
     TByTop& next = byTop[p];
-    for (const TKeyed& k : parts[p]) keyed[next[k.key >> 56]++] = k;
+    std::size_t done = 0;
+    for (const TKeyed& k : parts[p]) {
+      if ((++done & kStopEvery) == 0 && stop.stop_requested()) throw TStopped();
+      keyed[next[k.key >> 56]++] = k;
+    }
     std::vector<TKeyed>().swap(parts[p]);
   });
   // A buffer per worker for the radix sort of small ranges.

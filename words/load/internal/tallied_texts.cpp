@@ -138,51 +138,69 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
 
 TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
                          unsigned offsetBits, TWorkers& workers, std::stop_token stop) {
-  constexpr std::size_t kParts = TCountTable::kParts;
+  // One table holds each text once already: its texts need no merge and
+  // no parts, and go in one pass, hashed only to be found among the known.
+  const bool oneTable = tables.size() == 1;
+  const std::size_t units = oneTable ? 1 : TCountTable::kParts;
   TTalliedTexts tallied;
-  tallied.keyed.resize(kParts);
-  tallied.segments.resize(kParts);
-  // Where each part's new texts lie in its keyed texts, for their ids.
+  tallied.keyed.resize(units);
+  tallied.segments.resize(units);
+  // Where each unit's new texts lie in its keyed texts, for their ids.
   // (With no known texts, every text is new.)
-  std::vector<std::vector<std::uint32_t>> fresh(kParts);
+  std::vector<std::vector<std::uint32_t>> fresh(units);
   std::vector<TMergeSlots> slots(workers.Count());
-  workers.ForEach(kParts, [&](std::size_t worker, std::size_t part) {
+  workers.ForEach(units, [&](std::size_t worker, std::size_t unit) {
     if (stop.stop_requested()) throw TStopped();
-    const auto p = static_cast<unsigned>(part);
-    // Room for all of the part's texts, were they all new (a guess of
-    // their bytes from each table's share: only a hint).
+    const auto p = static_cast<unsigned>(unit);
+    // Room for all of the unit's texts, were they all new (a guess of their
+    // bytes from each table's share: only a hint).
     std::size_t texts = 0, bytes = 0;
     for (const TCountTable* table : tables) {
-      texts += table->TextsIn(p);
-      if (table->Texts() > 0) bytes += table->RecordBytes() / table->Texts() * table->TextsIn(p);
+      if (oneTable) {
+        texts = table->Texts(), bytes = table->RecordBytes();
+      } else {
+        texts += table->TextsIn(p);
+        if (table->Texts() > 0) bytes += table->RecordBytes() / table->Texts() * table->TextsIn(p);
+      }
     }
     auto segment = std::make_unique<TTextSegment>(0, offsetBits);
-    std::vector<TKeyed>& keyed = tallied.keyed[p];
+    std::vector<TKeyed>& keyed = tallied.keyed[unit];
     if (texts > 0) {
       segment->Reserve(texts, bytes);
       keyed.reserve(texts);
     }
-    slots[worker].ForEachDistinct(tables, p, stop, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
+    const auto add = [&](std::string_view text, std::uint32_t copies, auto hashOf) {
       const std::uint64_t key = CollationKey(text, /*padded=*/true);
-      const TTextId id = known.Empty() ? kNoText : known.Find(text, hash);
+      const TTextId id = known.Empty() ? kNoText : known.Find(text, hashOf());
       if (id != kNoText) {
         keyed.push_back({key, id, copies});
         return;
       }
-      if (!known.Empty()) fresh[p].push_back(static_cast<std::uint32_t>(keyed.size()));
+      if (!known.Empty()) fresh[unit].push_back(static_cast<std::uint32_t>(keyed.size()));
       keyed.push_back({key, static_cast<TTextId>(segment->Size()), copies});
       segment->Append(text, /*padded=*/true);
-    });
-    tallied.segments[p] = std::move(segment);
+    };
+    if (oneTable) {
+      std::size_t done = 0;
+      tables[0]->ForEachText([&](std::string_view text, std::uint32_t copies) {
+        if ((++done & 0xFFFF) == 0 && stop.stop_requested()) throw TStopped();
+        if (copies != 0) add(text, copies, [&] { return HashText(text, /*padded=*/true); });
+      });
+    } else {
+      slots[worker].ForEachDistinct(tables, p, stop, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
+        add(text, copies, [hash] { return hash; });
+      });
+    }
+    tallied.segments[unit] = std::move(segment);
   });
-  // The new ids, part after part.
+  // The new ids, unit after unit.
   std::uint64_t next = firstNewId;
-  for (std::size_t p = 0; p < kParts; ++p) {
+  for (std::size_t p = 0; p < units; ++p) {
     tallied.segments[p]->SetFirstId(static_cast<TTextId>(next));
     next += tallied.segments[p]->Size();
   }
   if (next >= kNoText) throw std::length_error("too many distinct texts");
-  workers.ForEach(kParts, [&](std::size_t, std::size_t p) {
+  workers.ForEach(units, [&](std::size_t, std::size_t p) {
     const TTextId first = tallied.segments[p]->FirstId();
     std::vector<TKeyed>& keyed = tallied.keyed[p];
     if (known.Empty()) {

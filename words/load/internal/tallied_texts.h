@@ -19,17 +19,18 @@ struct TKeyed {
   std::uint32_t copies;
 };
 
-// A load's distinct texts, part by part: the workers' counts of each part put
-// together, every text keyed for the sort and given its id, the one it had
-// in the pool (`known`) or a new one, whose bytes go into the part's own
-// segment.  The new ids follow `firstNewId`, part after part.
+// A load's distinct texts, part by part (or all in one part, when a single
+// table counted them): the workers' counts of each part put together, every
+// text keyed for the sort and given its id, the one it had in the pool
+// (`known`) or a new one, whose bytes go into the part's own segment.  The
+// new ids follow `firstNewId`, part after part.
 struct TTalliedTexts {
   std::vector<std::vector<TKeyed>> keyed;                 // by part
   std::vector<std::unique_ptr<TTextSegment>> segments;  // by part
 };
 
-// Every part on a worker of its own.  Changes the copies kept in the
-// tables' records.  Throws TStopped, std::bad_alloc, std::length_error.
+// Every part on a worker of its own; the tables are only read.  Throws
+// TStopped, std::bad_alloc, std::length_error.
 TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
                          unsigned offsetBits, TWorkers& workers, std::stop_token stop);
 
