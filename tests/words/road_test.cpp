@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -71,9 +73,9 @@ class TextPoolTest : public ::testing::TestWithParam<unsigned> {};
 // where the higher bits go up, many times over.
 INSTANTIATE_TEST_SUITE_P(OffsetBits, TextPoolTest, ::testing::Values(32u, 10u));
 
-// A load's segments, as it writes them: parts written at once through
-// writers, texts given one after the other.
-std::vector<std::unique_ptr<TTextSegment>> segmentsOf(const Words& texts, TTextId firstId, unsigned offsetBits) {
+// Parts written at once through writers, texts given one after the other.
+std::vector<std::unique_ptr<TTextSegment>> writtenAndAppended(const Words& texts, TTextId firstId,
+                                                              unsigned offsetBits) {
   std::vector<std::unique_ptr<TTextSegment>> segments;
   const std::size_t half = texts.size() / 2;
   std::uint64_t bytes = 0;
@@ -93,6 +95,31 @@ std::vector<std::unique_ptr<TTextSegment>> segmentsOf(const Words& texts, TTextI
   for (std::size_t i = half; i < texts.size(); ++i) appended->Append(texts[i]);
   segments.push_back(std::make_unique<TTextSegment>(static_cast<TTextId>(firstId + half), offsetBits));  // empty
   segments.push_back(std::move(appended));
+  return segments;
+}
+
+// A load's segments, as it writes them: parts written at once through
+// writers, texts given one after the other, records that lie in memory
+// written before (a header of 5 bytes before each text).
+std::vector<std::unique_ptr<TTextSegment>> segmentsOf(const Words& texts, TTextId firstId, unsigned offsetBits) {
+  std::vector<std::unique_ptr<TTextSegment>> segments;
+  const std::size_t recorded = texts.size() / 4;
+  TBigArray<char> records;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < recorded; ++i) bytes += 5 + texts[i].size();
+  records.reserve(bytes + TTextSegment::kReadPast);
+  for (std::size_t i = 0; i < recorded; ++i) {
+    for (const char c : "head") records.push_back(c);
+    for (const char c : texts[i]) records.push_back(c);
+  }
+  auto ofRecords =
+      std::make_unique<TTextSegment>(firstId, TTextSegment::TRecords{std::move(records), 5, recorded}, offsetBits);
+  std::uint64_t end = 0;
+  for (std::size_t i = 0; i < recorded; ++i) ofRecords->AddRecordEnd(end += 5 + texts[i].size());
+  segments.push_back(std::move(ofRecords));
+  const Words rest(texts.begin() + static_cast<std::ptrdiff_t>(recorded), texts.end());
+  for (auto& segment : writtenAndAppended(rest, static_cast<TTextId>(firstId + recorded), offsetBits))
+    segments.push_back(std::move(segment));
   return segments;
 }
 
@@ -225,47 +252,65 @@ TEST(CountTableTest, TextsOfOneHomeAreAllCounted) {
   }
 }
 
-// The tables of three workers, into a pool that holds some of their texts:
-// tallied part by part, every text comes once with its copies summed, the
-// pool's texts keep their ids, and the new ones follow in the parts' segments.
+// The tables of three workers, or the one table of one, into a pool that
+// holds some of their texts or none: every text comes once with its copies
+// summed, the pool's texts keep their ids, and the new ones follow in the
+// segments.  One table's records become a segment as they lie when no text
+// is known and none is of 255 bytes or more.
 TEST(TalliedTextsTest, PutsTheWorkersTablesTogetherAsOne) {
-  const Words texts = trickyTexts();
-  TTextPool pool;
-  std::map<std::string, TTextId> old;
-  for (std::size_t i = 0; i < texts.size(); i += 4) old[texts[i]] = pool.Intern(texts[i]);
-  TCountTable tables[3];
-  std::map<std::string, std::uint32_t> expected;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    for (std::size_t t = 0; t < 3; ++t) {
-      if ((i + t) % 3 == 0) continue;  // each text in two tables of three
-      tables[t].CountText(texts[i]);
-      ++expected[texts[i]];
+  const Words tricky = trickyTexts();
+  Words notLong;
+  std::copy_if(tricky.begin(), tricky.end(), std::back_inserter(notLong), [](const std::string& t) { return t.size() < 255; });
+  ASSERT_LT(notLong.size(), tricky.size());
+  const struct {
+    std::size_t tables;
+    bool someKnown;
+    const Words& texts;
+  } cases[] = {{3, true, tricky}, {3, false, tricky}, {1, true, tricky}, {1, false, tricky}, {1, false, notLong}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.tables << " tables, " << (c.someKnown ? "some" : "none") << " known, "
+                                    << c.texts.size() << " texts");
+    const Words& texts = c.texts;
+    TTextPool pool;
+    std::map<std::string, TTextId> old;
+    if (c.someKnown)
+      for (std::size_t i = 0; i < texts.size(); i += 4) old[texts[i]] = pool.Intern(texts[i]);
+    std::vector<TCountTable> tables(c.tables);
+    std::map<std::string, std::uint32_t> expected;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::size_t t = 0; t < c.tables; ++t) {
+        if (c.tables > 1 && (i + t) % 3 == 0) continue;  // each text in two tables of three
+        tables[t].CountText(texts[i]);
+        ++expected[texts[i]];
+      }
     }
-  }
-  // Counted and taken back, or only taken back: no text.
-  tables[0].CountText("soltanto", +1);
-  tables[0].CountText("soltanto", -1);
-  tables[1].CountText("mai", -1);
-  TWorkers workers(4);
-  const TKnownTexts known(pool, workers, {});
-  const TTextId first = static_cast<TTextId>(pool.Size());
-  TTalliedTexts tallied = TallyTexts({&tables[0], &tables[1], &tables[2]}, known, first, 32, workers, {});
-  pool.Stage(std::move(tallied.segments));
-  std::map<std::string, std::uint32_t> got;
-  std::vector<bool> idSeen(texts.size() + 1, false);
-  for (std::size_t part = 0; part < TCountTable::kParts; ++part) {
-    for (const TKeyed& k : tallied.keyed[part]) {
-      const std::string text(pool.View(k.text));
-      EXPECT_TRUE(got.emplace(text, k.copies).second) << "twice: " << text.substr(0, 20);
-      EXPECT_EQ(k.key, CollationKey(text));
-      ASSERT_LT(k.text, idSeen.size());
-      EXPECT_FALSE(idSeen[k.text]);
-      idSeen[k.text] = true;
-      if (const auto was = old.find(text); was != old.end()) EXPECT_EQ(k.text, was->second) << text.substr(0, 20);
-      else EXPECT_GE(k.text, first);
+    // Counted and taken back, or only taken back: no text.
+    for (const char* const text : {"soltanto", "precipitevolissimevolmente"}) {
+      tables[0].CountText(text, +1);
+      tables[0].CountText(text, -1);
     }
+    tables[c.tables - 1].CountText("mai", -1);
+    TWorkers workers(4);
+    const TKnownTexts known(pool, workers, {});
+    const TTextId first = static_cast<TTextId>(pool.Size());
+    std::vector<TCountTable*> counted;
+    for (TCountTable& table : tables) counted.push_back(&table);
+    TTalliedTexts tallied = TallyTexts(counted, known, first, 32, workers, {});
+    pool.Stage(std::move(tallied.segments));
+    std::map<std::string, std::uint32_t> got;
+    std::set<TTextId> idsSeen;
+    for (const std::vector<TKeyed>& unit : tallied.keyed) {
+      for (const TKeyed& k : unit) {
+        const std::string text(pool.View(k.text));
+        EXPECT_TRUE(got.emplace(text, k.copies).second) << "twice: " << text.substr(0, 20);
+        EXPECT_EQ(k.key, CollationKey(text));
+        EXPECT_TRUE(idsSeen.insert(k.text).second);
+        if (const auto was = old.find(text); was != old.end()) EXPECT_EQ(k.text, was->second) << text.substr(0, 20);
+        else EXPECT_GE(k.text, first);
+      }
+    }
+    EXPECT_EQ(got, expected);
   }
-  EXPECT_EQ(got, expected);
 }
 
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {

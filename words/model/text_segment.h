@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "big_array.h"
@@ -26,8 +27,10 @@ inline constexpr TTextId kNoText = UINT32_MAX;
 //
 // A segment is filled one text at a time (Append), or, for a load's new
 // texts, sized once and written by several threads at once, each through a
-// TWriter over its own run of texts and bytes.
-// Costs: View O(1) (O(log wraps) past 4 GiB); memory: the bytes and 4 per text.
+// TWriter over its own run of texts and bytes, or made over records written
+// elsewhere, a header of fixed size before each text (TRecords).
+// Costs: View O(1) (O(log wraps) past 4 GiB); memory: the bytes (and the
+// headers) and 4 per text.
 class TTextSegment {
  public:
   static constexpr std::size_t kReadPast = 16;
@@ -47,6 +50,26 @@ class TTextSegment {
     starts_.setSize(texts + 1);
     sealed_ = true;
   }
+  // Over `records`, written one after the other, each `header` bytes and
+  // then its text, with kReadPast bytes readable past the last: the end of
+  // each is told in turn by AddRecordEnd, for `count` of them.
+  struct TRecords {
+    TBigArray<char> bytes;
+    std::size_t header;
+    std::size_t count;
+  };
+  TTextSegment(TTextId firstId, TRecords records, unsigned offsetBits) : TTextSegment(firstId, offsetBits) {
+    assert(records.bytes.capacity() >= records.bytes.size() + kReadPast);
+    bytes_ = std::move(records.bytes);
+    header_ = records.header;
+    starts_.reserve(records.count + 1);
+    sealed_ = true;
+  }
+  void AddRecordEnd(std::uint64_t end) {
+    assert(end <= bytes_.size() && starts_.size() < starts_.capacity());
+    writeStart(starts_.size(), end, wraps_);
+    starts_.setSize(starts_.size() + 1);
+  }
   TTextSegment(const TTextSegment&) = delete;
   TTextSegment& operator=(const TTextSegment&) = delete;
 
@@ -62,7 +85,7 @@ class TTextSegment {
 
   // Text `i` of the segment (not its id).  Valid until the segment changes.
   std::string_view View(std::size_t i) const {
-    const std::uint64_t at = offsetOf(i);
+    const std::uint64_t at = offsetOf(i) + header_;
     return {bytes_.data() + at, static_cast<std::size_t>(offsetOf(i + 1) - at)};
   }
 
@@ -136,6 +159,7 @@ class TTextSegment {
   TBigArray<char> bytes_;
   TBigArray<std::uint32_t> starts_;
   std::vector<std::size_t> wraps_;
+  std::size_t header_ = 0;  // bytes before each text
   bool sealed_ = false;
 };
 

@@ -161,12 +161,13 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
 [[gnu::always_inline]] inline bool TCountTable::sameText(std::uint64_t slot, std::string_view text,
                                                          bool padded) const {
   const std::size_t n = text.size();
-  const char* stored = arena_.data() + (slot & kOffsetMask) - 1 + kShortHeader;
+  const char* const record = arena_.data() + (slot & kOffsetMask) - 1;
+  const char* stored = record + kShortHeader;
   if (n >= kLongText) {
     std::uint64_t length;
-    std::memcpy(&length, stored, sizeof length);
+    std::memcpy(&length, record + kCopies, sizeof length);
     if (length != n) return false;
-    stored += sizeof length;
+    stored = record + kLongHeader;
   }
   if (n == 0) return true;
   if (!padded) return std::memcmp(stored, text.data(), n) == 0;
@@ -273,7 +274,10 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
   std::memcpy(out, &copies, sizeof copies);
   if (n >= kLongText) {
     const std::uint64_t length = n;
-    std::memcpy(out + kShortHeader, &length, sizeof length);
+    std::memcpy(out + kCopies, &length, sizeof length);
+    ++longTexts_;
+  } else {
+    out[kCopies] = static_cast<char>(n);
   }
   if (n > 0) std::memcpy(out + header, text.data(), n);
   arena_.setSize(static_cast<std::size_t>(record + header + n));

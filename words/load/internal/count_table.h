@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stop_token>
 #include <string_view>
 #include <utility>
 
 #include "big_array.h"
 #include "placed_word.h"
+#include "text_segment.h"
 #include "text_hash.h"
 
 namespace contaparole {
@@ -23,8 +25,9 @@ namespace contaparole {
 // finding and counting one touches one slot and compares one number.  Any
 // other text goes into 8-byte slots (where its record lies, 16 bits of the
 // hash and the length, 255 meaning longer) over an arena of records: the
-// copies (4 bytes), for a text of 255 bytes or more its length (8 bytes),
+// copies (4 bytes), the length (1 byte, or for a text of 255 bytes or more 8),
 // then the bytes; a look-up reads the slot and then the record it names.
+// Records of the first kind are a text segment's records as they lie.
 //
 // A text's home slot follows the top bits of its hash (multiplied into the
 // table's size, which need not be a power of two), and a look-up goes on to
@@ -34,7 +37,7 @@ namespace contaparole {
 // worker of its own.  A group's slots are fetched a few words ahead; growing
 // builds the slots again from the texts.
 // Costs: Count O(length) expected per word.  Memory per distinct text: 21 to
-// 43 bytes when short; else its bytes, 4 (12 when long) in its record, and
+// 43 bytes when short; else its bytes, 5 (12 when long) in its record, and
 // 11 to 22 in the slots.
 class TCountTable {
  public:
@@ -77,11 +80,26 @@ class TCountTable {
   template <class Visit>
   void ForEachText(Visit&& visit) const;
 
+  // Whether TakeRecords may be called: no text of 255 bytes or more.
+  bool RecordsAreSegment() const { return longTexts_ == 0; }
+  // Hands the records over as a segment's (text i the i-th to come, among
+  // the texts not in short slots), calling visit(i, text, copies) for each
+  // with 16 bytes readable from the start of the text.  The table keeps its
+  // short slots only: ForEachShortText may go on.
+  // Expects: RecordsAreSegment().
+  template <class Visit>
+  std::unique_ptr<TTextSegment> TakeRecords(unsigned offsetBits, Visit&& visit);
+  // visit(std::string_view text, std::uint32_t copies) for each text in a
+  // short slot, as ForEachText.
+  template <class Visit>
+  void ForEachShortText(Visit&& visit) const;
+
 
  private:
   static constexpr std::size_t kLongText = 255;
-  static constexpr std::size_t kShortHeader = 4;  // copies
-  static constexpr std::size_t kLongHeader = 12;  // copies, length
+  static constexpr std::size_t kCopies = 4;
+  static constexpr std::size_t kShortHeader = kCopies + 1;  // copies, length
+  static constexpr std::size_t kLongHeader = kCopies + 8;   // copies, length
   static std::string_view RecordText(const char* record, std::size_t length) {
     return {record + (length >= kLongText ? kLongHeader : kShortHeader), length};
   }
@@ -116,9 +134,10 @@ class TCountTable {
     // HashText of the text, from the number it already is.
     std::uint64_t Hash() const { return ShortTextHash(Key(), 0, Length()); }
     char* Record() { return reinterpret_cast<char*>(this); }
-    const char* Record() const { return reinterpret_cast<const char*>(this); }
+    // Followed by the next slot's bytes, or by the room kept past the last.
+    std::string_view Text() const { return {reinterpret_cast<const char*>(this) + kCopies, Length()}; }
   };
-  static_assert(sizeof(TShort) == 16 && offsetof(TShort, low) == kShortHeader);
+  static_assert(sizeof(TShort) == 16 && offsetof(TShort, low) == kCopies);
 
   static std::uint64_t keyOf(std::size_t length, std::uint64_t hash) {
     // Bits 8 to 23 of the hash, far below those that choose the home.
@@ -135,7 +154,7 @@ class TCountTable {
     const std::uint64_t length = slot >> (kOffsetBits + 16);
     if (length < kLongText) return length;
     std::uint64_t longLength;
-    std::memcpy(&longLength, record + kShortHeader, sizeof longLength);
+    std::memcpy(&longLength, record + kCopies, sizeof longLength);
     return longLength;
   }
   bool sameText(std::uint64_t slot, std::string_view text, bool padded) const;
@@ -169,6 +188,7 @@ class TCountTable {
   TBigArray<TShort> shorts_;
   std::size_t shortHomes_ = 0;
   std::size_t shortTexts_ = 0;
+  std::size_t longTexts_ = 0;  // of kLongText bytes or more
   TBigArray<char> arena_;
   std::array<std::size_t, kParts> partTexts_{};
   const std::stop_token* stop_ = nullptr;
@@ -190,7 +210,7 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) const {
     if (slot.Key() == 0) continue;
     const std::uint64_t hash = slot.Hash();
     // Followed by the next slot's bytes, or by the room kept past the last.
-    if (PartOf(hash) == part) visit(RecordText(slot.Record(), slot.Length()), slot.copies, hash);
+    if (PartOf(hash) == part) visit(slot.Text(), slot.copies, hash);
   }
   const auto [from, to] = homesOfPart(homes_);
   for (std::size_t i = from; i < cells_.size() && (i < to || cells_[i] != 0); ++i) {
@@ -209,9 +229,14 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) const {
 }
 
 template <class Visit>
-void TCountTable::ForEachText(Visit&& visit) const {
+void TCountTable::ForEachShortText(Visit&& visit) const {
   for (const TShort& slot : shorts_)
-    if (slot.Key() != 0) visit(RecordText(slot.Record(), slot.Length()), slot.copies);
+    if (slot.Key() != 0) visit(slot.Text(), slot.copies);
+}
+
+template <class Visit>
+void TCountTable::ForEachText(Visit&& visit) const {
+  ForEachShortText(visit);
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     if (i + kVisitAhead < cells_.size() && cells_[i + kVisitAhead] != 0)
       __builtin_prefetch(recordAt(cells_[i + kVisitAhead]));
@@ -220,6 +245,26 @@ void TCountTable::ForEachText(Visit&& visit) const {
     const char* const record = recordAt(slot);
     visit(RecordText(record, static_cast<std::size_t>(lengthOf(record, slot))), RecordCopies(record));
   }
+}
+
+template <class Visit>
+std::unique_ptr<TTextSegment> TCountTable::TakeRecords(unsigned offsetBits, Visit&& visit) {
+  const char* const records = arena_.data();
+  const std::size_t bytes = arena_.size();
+  arena_.releaseSpare();
+  auto segment = std::make_unique<TTextSegment>(
+      0, TTextSegment::TRecords{std::move(arena_), kShortHeader, texts_ - shortTexts_}, offsetBits);
+  cells_.reset();
+  homes_ = 0;
+  std::size_t i = 0;
+  for (std::size_t at = 0; at < bytes; ++i) {
+    const char* const record = records + at;
+    const std::size_t length = static_cast<unsigned char>(record[kCopies]);
+    visit(i, std::string_view(record + kShortHeader, length), RecordCopies(record));
+    at += kShortHeader + length;
+    segment->AddRecordEnd(at);
+  }
+  return segment;
 }
 
 }  // namespace contaparole

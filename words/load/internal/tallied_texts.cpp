@@ -140,8 +140,12 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
                          unsigned offsetBits, TWorkers& workers, std::stop_token stop) {
   // One table holds each text once already: its texts need no merge and
   // no parts, and go in one pass, hashed only to be found among the known.
+  // With none known, every text is new, and when its records are a
+  // segment's, they become the new texts' first segment as they lie: only
+  // the texts of its short slots are copied, into a second.
   const bool oneTable = tables.size() == 1;
-  const std::size_t units = oneTable ? 1 : TCountTable::kParts;
+  const bool takeRecords = oneTable && known.Empty() && tables[0]->RecordsAreSegment();
+  const std::size_t units = takeRecords ? 2 : oneTable ? 1 : TCountTable::kParts;
   TTalliedTexts tallied;
   tallied.keyed.resize(units);
   tallied.segments.resize(units);
@@ -163,10 +167,11 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
         if (table->Texts() > 0) bytes += table->RecordBytes() / table->Texts() * table->TextsIn(p);
       }
     }
+    const bool records = takeRecords && unit == 0;
     auto segment = std::make_unique<TTextSegment>(0, offsetBits);
     std::vector<TKeyed>& keyed = tallied.keyed[unit];
     if (texts > 0) {
-      segment->Reserve(texts, bytes);
+      if (!records) segment->Reserve(texts, bytes);
       keyed.reserve(texts);
     }
     const auto add = [&](std::string_view text, std::uint32_t copies, auto hashOf) {
@@ -180,10 +185,22 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
       keyed.push_back({key, static_cast<TTextId>(segment->Size()), copies});
       segment->Append(text, /*padded=*/true);
     };
-    if (oneTable) {
-      std::size_t done = 0;
+    std::size_t done = 0;
+    const auto stopped = [&] { return (++done & 0xFFFF) == 0 && stop.stop_requested(); };
+    if (records) {
+      // A text taken back to no copies keeps its id, listed nowhere.
+      segment = tables[0]->TakeRecords(offsetBits, [&](std::size_t i, std::string_view text, std::uint32_t copies) {
+        if (stopped()) throw TStopped();
+        if (copies != 0) keyed.push_back({CollationKey(text, /*padded=*/true), static_cast<TTextId>(i), copies});
+      });
+    } else if (takeRecords) {
+      tables[0]->ForEachShortText([&](std::string_view text, std::uint32_t copies) {
+        if (stopped()) throw TStopped();
+        if (copies != 0) add(text, copies, [] { return std::uint64_t{0}; });  // none known: never asked
+      });
+    } else if (oneTable) {
       tables[0]->ForEachText([&](std::string_view text, std::uint32_t copies) {
-        if ((++done & 0xFFFF) == 0 && stop.stop_requested()) throw TStopped();
+        if (stopped()) throw TStopped();
         if (copies != 0) add(text, copies, [&] { return HashText(text, /*padded=*/true); });
       });
     } else {
