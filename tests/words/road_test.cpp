@@ -299,7 +299,7 @@ TEST(TalliedTextsTest, PutsTheWorkersTablesTogetherAsOne) {
     pool.Stage(std::move(tallied.segments));
     std::map<std::string, std::uint32_t> got;
     std::set<TTextId> idsSeen;
-    for (const std::vector<TKeyed>& unit : tallied.keyed) {
+    for (const TKeyedTexts& unit : tallied.keyed) {
       for (const TKeyed& k : unit) {
         const std::string text(pool.View(k.text));
         EXPECT_TRUE(got.emplace(text, k.copies).second) << "twice: " << text.substr(0, 20);

@@ -34,7 +34,7 @@ struct TWorkerState {
 // of memory goes at once.
 class TKeepOnThrow {
  public:
-  TKeepOnThrow(TTextPool& pool, std::vector<TWorkerState>& states, std::vector<std::vector<TKeyed>>& keyed,
+  TKeepOnThrow(TTextPool& pool, std::vector<TWorkerState>& states, std::vector<TKeyedTexts>& keyed,
                std::vector<std::shared_ptr<void>>& leftovers)
       : pool_(pool), states_(states), keyed_(keyed), leftovers_(leftovers) {}
   ~TKeepOnThrow() {
@@ -45,7 +45,7 @@ class TKeepOnThrow {
       tables->reserve(states_.size());
       for (TWorkerState& state : states_) tables->push_back(std::move(state.table));
       leftovers_.push_back(std::move(tables));
-      leftovers_.push_back(std::make_shared<std::vector<std::vector<TKeyed>>>(std::move(keyed_)));
+      leftovers_.push_back(std::make_shared<std::vector<TKeyedTexts>>(std::move(keyed_)));
       leftovers_.push_back(std::make_shared<std::vector<std::unique_ptr<TTextSegment>>>(std::move(staged)));
     } catch (...) {
     }
@@ -57,7 +57,7 @@ class TKeepOnThrow {
  private:
   TTextPool& pool_;
   std::vector<TWorkerState>& states_;
-  std::vector<std::vector<TKeyed>>& keyed_;
+  std::vector<TKeyedTexts>& keyed_;
   std::vector<std::shared_ptr<void>>& leftovers_;
   bool kept_ = false;
 };
@@ -75,7 +75,7 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   counters_.SetFileSize(source.KnownSize());
   const TScanner::TSizes sizes{settings_.readBytes, settings_.feedBytes};
   std::vector<TWorkerState> states(workers_.Count());
-  std::vector<std::vector<TKeyed>> keyed;
+  std::vector<TKeyedTexts> keyed;
   TKeepOnThrow keep(pool_, states, keyed, leftovers_);
   const auto stateOf = [&](std::size_t worker) -> TWorkerState& {
     TWorkerState& state = states[worker];

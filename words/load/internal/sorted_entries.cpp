@@ -136,7 +136,7 @@ TEntryArray entriesInPlace(TBigArray<TKeyed>&& keyed) {
 
 }  // namespace
 
-TSharedEntries SortedEntries(std::vector<std::vector<TKeyed>>& parts, const TTextPool& pool, TWorkers& workers,
+TSharedEntries SortedEntries(std::vector<TKeyedTexts>& parts, const TTextPool& pool, TWorkers& workers,
                              std::stop_token stop) {
   using TByTop = std::size_t[256];
   std::vector<TByTop> byTop(parts.size());
@@ -170,7 +170,7 @@ TSharedEntries SortedEntries(std::vector<std::vector<TKeyed>>& parts, const TTex
       if ((++done & kStopEvery) == 0 && stop.stop_requested()) throw TStopped();
       keyed[next[k.key >> 56]++] = k;
     }
-    std::vector<TKeyed>().swap(parts[p]);
+    parts[p].reset();
   });
   // A buffer per worker for the radix sort of small ranges.
   std::vector<std::unique_ptr<TKeyed[]>> buffers(workers.Count());

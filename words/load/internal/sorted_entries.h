@@ -16,7 +16,7 @@ namespace contaparole {
 // (through `pool`, which must read every id) within a run of equal keys.
 // Takes the parts' memory as it goes.  Throws TStopped, std::bad_alloc.
 // Memory: 16 bytes per text while sorting, 8 after.
-TSharedEntries SortedEntries(std::vector<std::vector<TKeyed>>& parts, const TTextPool& pool, TWorkers& workers,
+TSharedEntries SortedEntries(std::vector<TKeyedTexts>& parts, const TTextPool& pool, TWorkers& workers,
                              std::stop_token stop);
 
 }  // namespace contaparole

@@ -169,7 +169,7 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
     }
     const bool records = takeRecords && unit == 0;
     auto segment = std::make_unique<TTextSegment>(0, offsetBits);
-    std::vector<TKeyed>& keyed = tallied.keyed[unit];
+    TKeyedTexts& keyed = tallied.keyed[unit];
     if (texts > 0) {
       if (!records) segment->Reserve(texts, bytes);
       keyed.reserve(texts);
@@ -219,7 +219,7 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
   if (next >= kNoText) throw std::length_error("too many distinct texts");
   workers.ForEach(units, [&](std::size_t, std::size_t p) {
     const TTextId first = tallied.segments[p]->FirstId();
-    std::vector<TKeyed>& keyed = tallied.keyed[p];
+    TKeyedTexts& keyed = tallied.keyed[p];
     if (known.Empty()) {
       for (TKeyed& k : keyed) k.text += first;
     } else {

@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "big_array.h"
 #include "count_table.h"
 #include "known_texts.h"
 #include "text_segment.h"
@@ -19,13 +20,17 @@ struct TKeyed {
   std::uint32_t copies;
 };
 
+// A part's keyed texts.  Large ones come in huge pages: a load of many
+// distinct texts writes them all afresh.
+using TKeyedTexts = TBigArray<TKeyed>;
+
 // A load's distinct texts, part by part (or all in one part, when a single
 // table counted them): the workers' counts of each part put together, every
 // text keyed for the sort and given its id, the one it had in the pool
 // (`known`) or a new one, whose bytes go into the part's own segment.  The
 // new ids follow `firstNewId`, part after part.
 struct TTalliedTexts {
-  std::vector<std::vector<TKeyed>> keyed;                 // by part
+  std::vector<TKeyedTexts> keyed;                         // by part
   std::vector<std::unique_ptr<TTextSegment>> segments;  // by part
 };
 
