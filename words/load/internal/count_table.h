@@ -11,8 +11,8 @@
 
 #include "big_array.h"
 #include "placed_word.h"
-#include "text_segment.h"
 #include "text_hash.h"
+#include "text_segment.h"
 
 namespace contaparole {
 
@@ -93,7 +93,6 @@ class TCountTable {
   // short slot, as ForEachText.
   template <class Visit>
   void ForEachShortText(Visit&& visit) const;
-
 
  private:
   static constexpr std::size_t kLongText = 255;
@@ -209,7 +208,6 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) const {
     const TShort& slot = shorts_[i];
     if (slot.Key() == 0) continue;
     const std::uint64_t hash = slot.Hash();
-    // Followed by the next slot's bytes, or by the room kept past the last.
     if (PartOf(hash) == part) visit(slot.Text(), slot.copies, hash);
   }
   const auto [from, to] = homesOfPart(homes_);

@@ -159,10 +159,10 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
     // Room for all of the unit's texts, were they all new (a guess of their
     // bytes from each table's share: only a hint).
     std::size_t texts = 0, bytes = 0;
-    for (const TCountTable* table : tables) {
-      if (oneTable) {
-        texts = table->Texts(), bytes = table->RecordBytes();
-      } else {
+    if (oneTable) {
+      texts = tables[0]->Texts(), bytes = tables[0]->RecordBytes();
+    } else {
+      for (const TCountTable* table : tables) {
         texts += table->TextsIn(p);
         if (table->Texts() > 0) bytes += table->RecordBytes() / table->Texts() * table->TextsIn(p);
       }

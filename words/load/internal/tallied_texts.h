@@ -24,11 +24,11 @@ struct TKeyed {
 // distinct texts writes them all afresh.
 using TKeyedTexts = TBigArray<TKeyed>;
 
-// A load's distinct texts, part by part (or all in one part, when a single
-// table counted them): the workers' counts of each part put together, every
-// text keyed for the sort and given its id, the one it had in the pool
-// (`known`) or a new one, whose bytes go into the part's own segment.  The
-// new ids follow `firstNewId`, part after part.
+// A load's distinct texts, part by part: the workers' counts of each part put
+// together (a single table's texts need none of that, and come in one or two
+// parts), every text keyed for the sort and given its id, the one it had in
+// the pool (`known`) or a new one, whose bytes go into the part's own
+// segment.  The new ids follow `firstNewId`, part after part.
 struct TTalliedTexts {
   std::vector<TKeyedTexts> keyed;                         // by part
   std::vector<std::unique_ptr<TTextSegment>> segments;  // by part
