@@ -256,12 +256,12 @@ void TCountTable::grow(std::size_t moreBytes) {
     arena_.reserve(std::max(arena_.size() + moreBytes + kReadPast, 2 * arena_.capacity()));
 }
 
-// Stores a new text, looking for its free slot anew when the table grew.
-void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign) {
+// Stores a new text in `slot`, the free slot where lookUp found it would go,
+// looking for it anew when the table grew.
+void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign, std::size_t slot) {
   const std::size_t n = text.size();
   const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
   bool found;
-  std::size_t slot = lookUp(text, hash, key, false, found);
   if (tooFull(texts_ - shortTexts_ + 1, homes_) || arena_.size() + header + n + kReadPast > arena_.capacity()) {
     grow(header + n);
     slot = lookUp(text, hash, key, false, found);
@@ -370,7 +370,7 @@ void TCountTable::countIn(const Words& words, std::size_t count) {
     if (found)
       countAt(recordAt(cells_[slot]), sign);
     else
-      addText(text, hash, key, sign);
+      addText(text, hash, key, sign, slot);
   }
 }
 

@@ -161,7 +161,7 @@ class TCountTable {
   // The slot that holds `text`, or else the free slot where it would go
   // (the end of the slots when none is free before it).
   std::size_t lookUp(std::string_view text, std::uint64_t hash, std::uint64_t key, bool padded, bool& found) const;
-  void addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign);
+  void addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign, std::size_t slot);
   void grow(std::size_t moreBytes);
   // The short slot of the text whose number and hash are these, or else the
   // free slot where it would go (the end when none is free before it).
