@@ -51,6 +51,11 @@ struct TOneText {
   return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
 
+// Up to this many homes, a table that fills mostly with new texts grows four
+// times over: a file of mostly distinct words, whose table will grow on.
+// Growing costs a pass over the texts; past this size, memory weighs more.
+constexpr std::size_t kQuickGrowthTo = std::size_t{1} << 20;
+
 // Whether `texts` would fill more of `homes` than a table may hold: three
 // quarters.  Large tables cost fresh pages, which on this kind of machine
 // cost more than the longer runs of a fuller table.
@@ -108,12 +113,18 @@ void TCountTable::ready() {
   return i;
 }
 
-// Twice the homes, the slots placed afresh by their texts' hashes.
+std::size_t TCountTable::grownHomes(std::size_t homes, TGrown& last) {
+  const bool mostlyNew = 2 * (texts_ - last.texts) > words_ - last.words;
+  last = {words_, texts_};
+  return mostlyNew && 4 * homes <= kQuickGrowthTo ? 4 * homes : 2 * homes;
+}
+
+// More homes, the slots placed afresh by their texts' hashes.
 void TCountTable::growShort() {
   throwIfStopped();
   TBigArray<TShort> old;
   old.swap(shorts_);
-  const std::size_t homes = 2 * shortHomes_;
+  const std::size_t homes = grownHomes(shortHomes_, shortGrown_);
   zeroed(shorts_, homes + kSpill);
   shortHomes_ = homes;
   for (std::size_t at = 0; at < old.size(); ++at) {
@@ -223,8 +234,8 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
   return cells_.size();
 }
 
-// Twice the homes, the slots filled afresh from the records (they keep too
-// few bits of the hash to be moved); and room for `moreBytes` in the arena.
+// More homes, the slots filled afresh from the records (they keep too few
+// bits of the hash to be moved); and room for `moreBytes` in the arena.
 // Doubling keeps the table between three eighths and three quarters full,
 // and touches fewer fresh pages in all than smaller steps would: on this kind
 // of machine those cost more than the room.
@@ -233,7 +244,7 @@ void TCountTable::grow(std::size_t moreBytes) {
     throwIfStopped();
     TBigArray<std::uint64_t> old;
     old.swap(cells_);
-    const std::size_t homes = 2 * homes_;
+    const std::size_t homes = grownHomes(homes_, grown_);
     zeroed(cells_, homes + kSpill);
     homes_ = homes;
     for (std::size_t at = 0; at < old.size(); ++at) {
@@ -289,6 +300,7 @@ void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64
 template <int sign, std::size_t ahead, class Words>
 void TCountTable::countIn(const Words& words, std::size_t count) {
   ready();
+  words_ += count;
   // The number a short text makes: its bytes, zero past them.
   const auto numberOf = [&](std::string_view text) {
     if constexpr (Words::kSixteenReadable) {

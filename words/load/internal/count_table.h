@@ -168,6 +168,12 @@ class TCountTable {
   std::size_t lookUpShort(std::uint64_t number, std::uint64_t hash) const;
   void countShort(std::uint64_t number, std::uint64_t hash, int sign);
   void growShort();
+  // The words and texts counted when a table last grew.
+  struct TGrown {
+    std::size_t words = 0, texts = 0;
+  };
+  // How many homes a table of `homes` grows to, noting when.
+  std::size_t grownHomes(std::size_t homes, TGrown& last);
   void ready();
   static constexpr std::size_t kStopEvery = (std::size_t{1} << 16) - 1;
   void throwIfStopped() const;
@@ -188,6 +194,8 @@ class TCountTable {
   std::size_t shortHomes_ = 0;
   std::size_t shortTexts_ = 0;
   std::size_t longTexts_ = 0;  // of kLongText bytes or more
+  std::size_t words_ = 0;      // counted, taken back or not
+  TGrown grown_, shortGrown_;
   TBigArray<char> arena_;
   std::array<std::size_t, kParts> partTexts_{};
   const std::stop_token* stop_ = nullptr;
