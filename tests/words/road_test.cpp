@@ -295,7 +295,8 @@ TEST(TalliedTextsTest, PutsTheWorkersTablesTogetherAsOne) {
     const TTextId first = static_cast<TTextId>(pool.Size());
     std::vector<TCountTable*> counted;
     for (TCountTable& table : tables) counted.push_back(&table);
-    TTalliedTexts tallied = TallyTexts(counted, known, first, 32, workers, {});
+    TTalliedTexts tallied;
+    TallyTexts(counted, known, first, 32, workers, {}, tallied);
     pool.Stage(std::move(tallied.segments));
     std::map<std::string, std::uint32_t> got;
     std::set<TTextId> idsSeen;

@@ -87,8 +87,9 @@ class TCountTable {
   // with 16 bytes readable from the start of the text.  The table keeps its
   // short slots only: ForEachShortText may go on.
   // Expects: RecordsAreSegment().
+  // The segment goes into `segment` before the first visit.
   template <class Visit>
-  std::unique_ptr<TTextSegment> TakeRecords(unsigned offsetBits, Visit&& visit);
+  void TakeRecords(std::unique_ptr<TTextSegment>& segment, unsigned offsetBits, Visit&& visit);
   // visit(std::string_view text, std::uint32_t copies) for each text in a
   // short slot, as ForEachText.
   template <class Visit>
@@ -254,11 +255,11 @@ void TCountTable::ForEachText(Visit&& visit) const {
 }
 
 template <class Visit>
-std::unique_ptr<TTextSegment> TCountTable::TakeRecords(unsigned offsetBits, Visit&& visit) {
+void TCountTable::TakeRecords(std::unique_ptr<TTextSegment>& segment, unsigned offsetBits, Visit&& visit) {
   const char* const records = arena_.data();
   const std::size_t bytes = arena_.size();
   arena_.releaseSpare();
-  auto segment = std::make_unique<TTextSegment>(
+  segment = std::make_unique<TTextSegment>(
       0, TTextSegment::TRecords{std::move(arena_), kShortHeader, texts_ - shortTexts_}, offsetBits);
   cells_.reset();
   homes_ = 0;
@@ -270,7 +271,6 @@ std::unique_ptr<TTextSegment> TCountTable::TakeRecords(unsigned offsetBits, Visi
     at += kShortHeader + length;
     segment->AddRecordEnd(at);
   }
-  return segment;
 }
 
 }  // namespace contaparole

@@ -128,6 +128,7 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   // throw ends the whole merge).
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < size_; ++i) {
+    if (stopped()) throw TStopped();
     if (i + kAhead < size_ && slots_[i + kAhead].copies != 0) __builtin_prefetch(slots_[i + kAhead].text);
     const TFirstSeen s = std::exchange(slots_[i], TFirstSeen{});
     if (s.copies != 0) visit(std::string_view(s.text, s.length), s.copies, s.hash);
@@ -136,8 +137,8 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
 
 }  // namespace
 
-TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
-                         unsigned offsetBits, TWorkers& workers, std::stop_token stop) {
+void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
+                unsigned offsetBits, TWorkers& workers, std::stop_token stop, TTalliedTexts& tallied) {
   // One table holds each text once already: its texts need no merge and
   // no parts, and go in one pass, hashed only to be found among the known.
   // With none known, every text is new, and when its records are a
@@ -146,7 +147,6 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
   const bool oneTable = tables.size() == 1;
   const bool takeRecords = oneTable && known.Empty() && tables[0]->RecordsAreSegment();
   const std::size_t units = takeRecords ? 2 : oneTable ? 1 : TCountTable::kParts;
-  TTalliedTexts tallied;
   tallied.keyed.resize(units);
   tallied.segments.resize(units);
   // Where each unit's new texts lie in its keyed texts, for their ids.
@@ -168,7 +168,8 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
       }
     }
     const bool records = takeRecords && unit == 0;
-    auto segment = std::make_unique<TTextSegment>(0, offsetBits);
+    std::unique_ptr<TTextSegment>& segment = tallied.segments[unit];
+    segment = std::make_unique<TTextSegment>(0, offsetBits);
     TKeyedTexts& keyed = tallied.keyed[unit];
     if (texts > 0) {
       if (!records) segment->Reserve(texts, bytes);
@@ -189,7 +190,7 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
     const auto stopped = [&] { return (++done & 0xFFFF) == 0 && stop.stop_requested(); };
     if (records) {
       // A text taken back to no copies keeps its id, listed nowhere.
-      segment = tables[0]->TakeRecords(offsetBits, [&](std::size_t i, std::string_view text, std::uint32_t copies) {
+      tables[0]->TakeRecords(segment, offsetBits, [&](std::size_t i, std::string_view text, std::uint32_t copies) {
         if (stopped()) throw TStopped();
         if (copies != 0) keyed.push_back({CollationKey(text, /*padded=*/true), static_cast<TTextId>(i), copies});
       });
@@ -208,7 +209,6 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
         add(text, copies, [hash] { return hash; });
       });
     }
-    tallied.segments[unit] = std::move(segment);
   });
   // The new ids, unit after unit.
   std::uint64_t next = firstNewId;
@@ -226,7 +226,6 @@ TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTe
       for (const std::uint32_t at : fresh[p]) keyed[at].text += first;
     }
   });
-  return tallied;
 }
 
 }  // namespace contaparole

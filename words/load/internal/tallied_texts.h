@@ -34,9 +34,12 @@ struct TTalliedTexts {
   std::vector<std::unique_ptr<TTextSegment>> segments;  // by part
 };
 
-// Every part on a worker of its own; the tables are only read.  Throws
-// TStopped, std::bad_alloc, std::length_error.
-TTalliedTexts TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
-                         unsigned offsetBits, TWorkers& workers, std::stop_token stop);
+// Fills `tallied`, every part on a worker of its own; the tables are only
+// read (but a single one's records may be taken).  Throws TStopped,
+// std::bad_alloc, std::length_error, and then `tallied` holds what was built
+// so far, for the caller to free when it suits it: freeing much memory takes
+// a while.
+void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
+                unsigned offsetBits, TWorkers& workers, std::stop_token stop, TTalliedTexts& tallied);
 
 }  // namespace contaparole
