@@ -34,9 +34,9 @@ struct TWorkerState {
 // of memory goes at once.
 class TKeepOnThrow {
  public:
-  TKeepOnThrow(TTextPool& pool, std::vector<TWorkerState>& states, TTalliedTexts& tallied,
-               std::vector<std::shared_ptr<void>>& leftovers)
-      : pool_(pool), states_(states), tallied_(tallied), leftovers_(leftovers) {}
+  TKeepOnThrow(TTextPool& pool, std::vector<TWorkerState>& states, std::shared_ptr<const TKnownTexts>& known,
+               TTalliedTexts& tallied, std::vector<std::shared_ptr<void>>& leftovers)
+      : pool_(pool), states_(states), known_(known), tallied_(tallied), leftovers_(leftovers) {}
   ~TKeepOnThrow() {
     if (kept_) return;
     auto staged = pool_.TakeStaged();
@@ -45,6 +45,7 @@ class TKeepOnThrow {
       tables->reserve(states_.size());
       for (TWorkerState& state : states_) tables->push_back(std::move(state.table));
       leftovers_.push_back(std::move(tables));
+      leftovers_.push_back(std::const_pointer_cast<TKnownTexts>(std::move(known_)));
       leftovers_.push_back(std::make_shared<TTalliedTexts>(std::move(tallied_)));
       leftovers_.push_back(std::make_shared<std::vector<std::unique_ptr<TTextSegment>>>(std::move(staged)));
     } catch (...) {
@@ -57,6 +58,7 @@ class TKeepOnThrow {
  private:
   TTextPool& pool_;
   std::vector<TWorkerState>& states_;
+  std::shared_ptr<const TKnownTexts>& known_;
   TTalliedTexts& tallied_;
   std::vector<std::shared_ptr<void>>& leftovers_;
   bool kept_ = false;
@@ -75,8 +77,9 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   counters_.SetFileSize(source.KnownSize());
   const TScanner::TSizes sizes{settings_.readBytes, settings_.feedBytes};
   std::vector<TWorkerState> states(workers_.Count());
-  TTalliedTexts tallied;  // its segments staged in the pool once put together
-  TKeepOnThrow keep(pool_, states, tallied, leftovers_);
+  std::shared_ptr<const TKnownTexts> known;  // while the texts are put together
+  TTalliedTexts tallied;                     // its segments staged in the pool once put together
+  TKeepOnThrow keep(pool_, states, known, tallied, leftovers_);
   const auto stateOf = [&](std::size_t worker) -> TWorkerState& {
     TWorkerState& state = states[worker];
     if (!state.scanner) {
@@ -157,8 +160,9 @@ TWordLoad::TResult TWordLoad::Run(const std::string& path, std::stop_token stop)
   {
     const TRoadPhaseScope phase(TRoadPhase::Texts);
     settings_.Enter(TRoadPhase::Texts);
-    const TKnownTexts known(pool_, workers_, stop);
-    TallyTexts(tables, known, static_cast<TTextId>(pool_.Size()), pool_.OffsetBits(), workers_, stop, tallied);
+    known = std::make_shared<const TKnownTexts>(pool_, workers_, stop);
+    TallyTexts(tables, *known, static_cast<TTextId>(pool_.Size()), pool_.OffsetBits(), workers_, stop, tallied);
+    known.reset();
     pool_.Stage(std::move(tallied.segments));
   }
   // The tables' texts are in the pool now.

@@ -172,7 +172,7 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
 [[gnu::always_inline]] inline bool TCountTable::sameText(std::uint64_t slot, std::string_view text,
                                                          bool padded) const {
   const std::size_t n = text.size();
-  const char* const record = arena_.data() + (slot & kOffsetMask) - 1;
+  const char* const record = recordAt(slot);
   const char* stored = record + kShortHeader;
   if (n >= kLongText) {
     std::uint64_t length;
@@ -207,7 +207,7 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
     return filled;
   }();
   assert(text.size() <= 16);
-  const char* const stored = arena_.data() + (slot & kOffsetMask) - 1 + kShortHeader;
+  const char* const stored = recordAt(slot) + kShortHeader;
   std::uint64_t a0, a1, b0, b1;
   std::memcpy(&a0, stored, 8);
   std::memcpy(&a1, stored + 8, 8);
@@ -236,9 +236,10 @@ void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign)
 
 // More homes, the slots filled afresh from the records (they keep too few
 // bits of the hash to be moved); and room for `moreBytes` in the arena.
-// Doubling keeps the table between three eighths and three quarters full,
-// and touches fewer fresh pages in all than smaller steps would: on this kind
-// of machine those cost more than the room.
+// Doubling keeps the table between three eighths and three quarters full
+// (after a fourfold growth, from three sixteenths), and touches fewer fresh
+// pages in all than smaller steps would: on this kind of machine those cost
+// more than the room.
 void TCountTable::grow(std::size_t moreBytes) {
   if (tooFull(texts_ - shortTexts_ + 1, homes_)) {
     throwIfStopped();
@@ -252,10 +253,10 @@ void TCountTable::grow(std::size_t moreBytes) {
       // The records lie in the order their texts came: each fetched a few
       // slots ahead, so that their misses overlap.
       if (at + kVisitAhead < old.size() && old[at + kVisitAhead] != 0)
-        __builtin_prefetch(arena_.data() + (old[at + kVisitAhead] & kOffsetMask) - 1);
+        __builtin_prefetch(recordAt(old[at + kVisitAhead]));
       const std::uint64_t s = old[at];
       if (s == 0) continue;
-      const char* const record = arena_.data() + (s & kOffsetMask) - 1;
+      const char* const record = recordAt(s);
       const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, s)));
       std::size_t i = home(HashText(text, true));
       while (i < cells_.size() && cells_[i] != 0) ++i;
@@ -268,14 +269,15 @@ void TCountTable::grow(std::size_t moreBytes) {
 }
 
 // Stores a new text in `slot`, the free slot where lookUp found it would go,
-// looking for it anew when the table grew.
+// looking for it anew when the slots grew.
 void TCountTable::addText(std::string_view text, std::uint64_t hash, std::uint64_t key, int sign, std::size_t slot) {
   const std::size_t n = text.size();
   const std::size_t header = n >= kLongText ? kLongHeader : kShortHeader;
-  bool found;
   if (tooFull(texts_ - shortTexts_ + 1, homes_) || arena_.size() + header + n + kReadPast > arena_.capacity()) {
+    const std::size_t homes = homes_;
     grow(header + n);
-    slot = lookUp(text, hash, key, false, found);
+    bool found;
+    if (homes_ != homes) slot = lookUp(text, hash, key, false, found);
   }
   if (slot == cells_.size()) widenSpill(cells_, homes_);
   const std::uint64_t record = arena_.size();

@@ -38,7 +38,8 @@ namespace contaparole {
 // builds the slots again from the texts.
 // Costs: Count O(length) expected per word.  Memory per distinct text: 21 to
 // 43 bytes when short; else its bytes, 5 (12 when long) in its record, and
-// 11 to 22 in the slots.
+// 11 to 22 in the slots; up to twice the slots while a table is small and
+// fills mostly with new texts (grownHomes).
 class TCountTable {
  public:
   static constexpr unsigned kPartBits = 8;
@@ -64,6 +65,7 @@ class TCountTable {
   void StopWith(const std::stop_token* stop) { stop_ = stop; }
 
   std::size_t Texts() const { return texts_; }
+  std::size_t ShortTexts() const { return shortTexts_; }  // in short slots
   std::size_t TextsIn(unsigned part) const { return partTexts_[part]; }
   // The bytes of the records: more than their texts take.
   std::size_t RecordBytes() const { return arena_.size(); }
@@ -84,9 +86,9 @@ class TCountTable {
   bool RecordsAreSegment() const { return longTexts_ == 0; }
   // Hands the records over as a segment's (text i the i-th to come, among
   // the texts not in short slots), calling visit(i, text, copies) for each
-  // with 16 bytes readable from the start of the text.  The table keeps its
-  // short slots only: ForEachShortText may go on.
-  // Expects: RecordsAreSegment().
+  // with 16 bytes readable from the start of the text.  The table is then
+  // fit only for ForEachShortText and to be destroyed.
+  // Expects: RecordsAreSegment(), Texts() > 0.
   // The segment goes into `segment` before the first visit.
   template <class Visit>
   void TakeRecords(std::unique_ptr<TTextSegment>& segment, unsigned offsetBits, Visit&& visit);
@@ -157,6 +159,8 @@ class TCountTable {
     std::memcpy(&longLength, record + kCopies, sizeof longLength);
     return longLength;
   }
+  template <class Visit>
+  void forEachRecord(std::size_t from, std::size_t to, Visit&& visit) const;
   bool sameText(std::uint64_t slot, std::string_view text, bool padded) const;
   bool sameShortText(std::uint64_t slot, std::string_view text) const;
   // The slot that holds `text`, or else the free slot where it would go
@@ -220,6 +224,16 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) const {
     if (PartOf(hash) == part) visit(slot.Text(), slot.copies, hash);
   }
   const auto [from, to] = homesOfPart(homes_);
+  forEachRecord(from, to, [&](std::string_view text, std::uint32_t copies) {
+    const std::uint64_t hash = HashText(text, /*padded=*/true);
+    if (PartOf(hash) == part) visit(text, copies, hash);
+  });
+}
+
+// The texts of the records that slots [from, to) name, and of those past
+// them for as long as a run of full slots goes on.
+template <class Visit>
+void TCountTable::forEachRecord(std::size_t from, std::size_t to, Visit&& visit) const {
   for (std::size_t i = from; i < cells_.size() && (i < to || cells_[i] != 0); ++i) {
     // The records lie in the order their texts came, not in the slots'
     // order: each is fetched a few slots ahead, so that their misses overlap.
@@ -229,9 +243,7 @@ void TCountTable::ForEachTextIn(unsigned part, Visit&& visit) const {
     if (slot == 0) continue;
     const char* const record = recordAt(slot);
     // The arena keeps kReadPast bytes after its last record.
-    const std::string_view text = RecordText(record, static_cast<std::size_t>(lengthOf(record, slot)));
-    const std::uint64_t hash = HashText(text, /*padded=*/true);
-    if (PartOf(hash) == part) visit(text, RecordCopies(record), hash);
+    visit(RecordText(record, static_cast<std::size_t>(lengthOf(record, slot))), RecordCopies(record));
   }
 }
 
@@ -244,14 +256,7 @@ void TCountTable::ForEachShortText(Visit&& visit) const {
 template <class Visit>
 void TCountTable::ForEachText(Visit&& visit) const {
   ForEachShortText(visit);
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    if (i + kVisitAhead < cells_.size() && cells_[i + kVisitAhead] != 0)
-      __builtin_prefetch(recordAt(cells_[i + kVisitAhead]));
-    const std::uint64_t slot = cells_[i];
-    if (slot == 0) continue;
-    const char* const record = recordAt(slot);
-    visit(RecordText(record, static_cast<std::size_t>(lengthOf(record, slot))), RecordCopies(record));
-  }
+  forEachRecord(0, cells_.size(), visit);
 }
 
 template <class Visit>
@@ -261,8 +266,6 @@ void TCountTable::TakeRecords(std::unique_ptr<TTextSegment>& segment, unsigned o
   arena_.releaseSpare();
   segment = std::make_unique<TTextSegment>(
       0, TTextSegment::TRecords{std::move(arena_), kShortHeader, texts_ - shortTexts_}, offsetBits);
-  cells_.reset();
-  homes_ = 0;
   std::size_t i = 0;
   for (std::size_t at = 0; at < bytes; ++i) {
     const char* const record = records + at;

@@ -14,6 +14,20 @@ namespace contaparole {
 
 namespace {
 
+// Throws TStopped when the stop is asked, looked at once every 64 Ki calls:
+// for the passes over a part's texts or a whole table's.
+class TStopLook {
+ public:
+  explicit TStopLook(const std::stop_token& stop) : stop_(stop) {}
+  void operator()() {
+    if ((++calls_ & 0xFFFF) == 0 && stop_.stop_requested()) throw TStopped();
+  }
+
+ private:
+  const std::stop_token& stop_;
+  std::size_t calls_ = 0;
+};
+
 // A text of one part as the merge finds it first, in the first table that
 // holds it, with the copies of all of them so far.  The tables are only
 // read: other workers read them too.
@@ -68,8 +82,10 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   for (const TCountTable* table : tables)
     if (table->TextsIn(p) != 0) holding.push_back(table);
   if (holding.empty()) return;
+  TStopLook look(stop);
   if (holding.size() == 1) {
     holding[0]->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
+      look();
       if (copies != 0) visit(text, copies, hash);
     });
     return;
@@ -94,8 +110,7 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   std::size_t size = 16;
   while (size < 2 * std::min(sum, 2 * most)) size *= 2;
   open(size);
-  std::size_t distinct = 0, done = 0;
-  const auto stopped = [&] { return (++done & 0xFFFF) == 0 && stop.stop_requested(); };
+  std::size_t distinct = 0;
   // The slot that holds `text`, or null.
   const auto find = [&](std::string_view text, std::uint64_t hash) -> TFirstSeen* {
     for (std::size_t i = homeOf(hash); slots_[i].text; i = (i + 1) & (size_ - 1)) {
@@ -107,7 +122,7 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   for (const TCountTable* table : holding) {
     const bool first = table == holding.front();
     table->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
-      if (stopped()) throw TStopped();
+      look();
       if (copies == 0) return;
       if (TFirstSeen* const s = first ? nullptr : find(text, hash)) {
         s->copies += copies;
@@ -119,7 +134,7 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
     });
   }
   last->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
-    if (stopped()) throw TStopped();
+    look();
     if (TFirstSeen* const s = find(text, hash)) copies += std::exchange(s->copies, 0);
     if (copies != 0) visit(text, copies, hash);
   });
@@ -128,7 +143,7 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   // throw ends the whole merge).
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < size_; ++i) {
-    if (stopped()) throw TStopped();
+    look();
     if (i + kAhead < size_ && slots_[i + kAhead].copies != 0) __builtin_prefetch(slots_[i + kAhead].text);
     const TFirstSeen s = std::exchange(slots_[i], TFirstSeen{});
     if (s.copies != 0) visit(std::string_view(s.text, s.length), s.copies, s.hash);
@@ -145,8 +160,31 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
   // segment's, they become the new texts' first segment as they lie: only
   // the texts of its short slots are copied, into a second.
   const bool oneTable = tables.size() == 1;
-  const bool takeRecords = oneTable && known.Empty() && tables[0]->RecordsAreSegment();
+  const bool takeRecords =
+      oneTable && known.Empty() && tables[0]->Texts() > 0 && tables[0]->RecordsAreSegment();
   const std::size_t units = takeRecords ? 2 : oneTable ? 1 : TCountTable::kParts;
+  // Room for all of each unit's texts, were they all new, and a guess of
+  // their bytes (only a hint), read before any unit begins: taking the
+  // records changes the table.
+  struct TRoom {
+    std::size_t texts = 0, bytes = 0;
+  };
+  std::vector<TRoom> room(units);
+  if (takeRecords) {
+    const std::size_t shorts = tables[0]->ShortTexts();
+    room[0] = {tables[0]->Texts() - shorts, 0};
+    room[1] = {shorts, 8 * shorts};
+  } else if (oneTable) {
+    room[0] = {tables[0]->Texts(), tables[0]->RecordBytes()};
+  } else {
+    for (std::size_t p = 0; p < units; ++p) {
+      for (const TCountTable* table : tables) {
+        const std::size_t texts = table->TextsIn(static_cast<unsigned>(p));
+        room[p].texts += texts;
+        if (table->Texts() > 0) room[p].bytes += table->RecordBytes() / table->Texts() * texts;
+      }
+    }
+  }
   tallied.keyed.resize(units);
   tallied.segments.resize(units);
   // Where each unit's new texts lie in its keyed texts, for their ids.
@@ -156,24 +194,13 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
   workers.ForEach(units, [&](std::size_t worker, std::size_t unit) {
     if (stop.stop_requested()) throw TStopped();
     const auto p = static_cast<unsigned>(unit);
-    // Room for all of the unit's texts, were they all new (a guess of their
-    // bytes from each table's share: only a hint).
-    std::size_t texts = 0, bytes = 0;
-    if (oneTable) {
-      texts = tables[0]->Texts(), bytes = tables[0]->RecordBytes();
-    } else {
-      for (const TCountTable* table : tables) {
-        texts += table->TextsIn(p);
-        if (table->Texts() > 0) bytes += table->RecordBytes() / table->Texts() * table->TextsIn(p);
-      }
-    }
     const bool records = takeRecords && unit == 0;
     std::unique_ptr<TTextSegment>& segment = tallied.segments[unit];
     segment = std::make_unique<TTextSegment>(0, offsetBits);
     TKeyedTexts& keyed = tallied.keyed[unit];
-    if (texts > 0) {
-      if (!records) segment->Reserve(texts, bytes);
-      keyed.reserve(texts);
+    if (room[unit].texts > 0) {
+      if (!records) segment->Reserve(room[unit].texts, room[unit].bytes);
+      keyed.reserve(room[unit].texts);
     }
     const auto add = [&](std::string_view text, std::uint32_t copies, auto hashOf) {
       const std::uint64_t key = CollationKey(text, /*padded=*/true);
@@ -186,22 +213,21 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
       keyed.push_back({key, static_cast<TTextId>(segment->Size()), copies});
       segment->Append(text, /*padded=*/true);
     };
-    std::size_t done = 0;
-    const auto stopped = [&] { return (++done & 0xFFFF) == 0 && stop.stop_requested(); };
+    TStopLook look(stop);
     if (records) {
       // A text taken back to no copies keeps its id, listed nowhere.
       tables[0]->TakeRecords(segment, offsetBits, [&](std::size_t i, std::string_view text, std::uint32_t copies) {
-        if (stopped()) throw TStopped();
+        look();
         if (copies != 0) keyed.push_back({CollationKey(text, /*padded=*/true), static_cast<TTextId>(i), copies});
       });
     } else if (takeRecords) {
       tables[0]->ForEachShortText([&](std::string_view text, std::uint32_t copies) {
-        if (stopped()) throw TStopped();
+        look();
         if (copies != 0) add(text, copies, [] { return std::uint64_t{0}; });  // none known: never asked
       });
     } else if (oneTable) {
       tables[0]->ForEachText([&](std::string_view text, std::uint32_t copies) {
-        if (stopped()) throw TStopped();
+        look();
         if (copies != 0) add(text, copies, [&] { return HashText(text, /*padded=*/true); });
       });
     } else {
