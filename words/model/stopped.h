@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <stop_token>
 
 namespace contaparole {
 
@@ -9,6 +11,20 @@ namespace contaparole {
 class TStopped : public std::exception {
  public:
   const char* what() const noexcept override { return "stopped"; }
+};
+
+// Throws TStopped when the stop is asked, looked at once every 64 Ki calls:
+// for a pass over many texts, each too quick to look every time.
+class TStopLook {
+ public:
+  explicit TStopLook(const std::stop_token& stop) : stop_(stop) {}
+  void operator()() {
+    if ((++calls_ & 0xFFFF) == 0 && stop_.stop_requested()) throw TStopped();
+  }
+
+ private:
+  const std::stop_token& stop_;
+  std::size_t calls_ = 0;
 };
 
 }  // namespace contaparole

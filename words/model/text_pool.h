@@ -16,8 +16,8 @@ namespace contaparole {
 //
 // Invariant: one id per distinct text; ids 0 to Size() - 1, in segments of
 // consecutive ids.  Not every text is in a list: a load may bring one it
-// counted and took back.  Texts added one by one (Intern) go into a small segment
-// of their own at the end; a load brings its new texts in one segment, which
+// counted and took back.  Texts added one by one (Intern) go into a small
+// segment of their own at the end; a load brings its new texts in one segment, which
 // it first stages beside the pool (Stage: their ids follow Size(), and View
 // reads them, but Size() does not count them) and which is then taken in
 // (CommitStaged) or dropped.  Staging and dropping touch nothing that a

@@ -91,15 +91,21 @@ void TCountTable::zeroed(TBigArray<T>& array, std::size_t n) const {
   array.setSize(n);
 }
 
+// n slots, new ones zero, with room for one more.
+template <class T>
+void TCountTable::resizeSlots(TBigArray<T>& slots, std::size_t n) {
+  slots.reserve(n + 1);
+  slots.resize(n);
+}
+
 void TCountTable::ready() {
   if (homes_ != 0) return;
   // Written as they are taken: a page read first as zeros and then written
   // costs every worker a flush of its address translations.
-  cells_.resize(kFirstHomes + kSpill);
+  resizeSlots(cells_, kFirstHomes + kSpill);
   homes_ = kFirstHomes;
   arena_.reserve(kFirstArena);
-  shorts_.reserve(kFirstHomes + kSpill + 1);
-  shorts_.resize(kFirstHomes + kSpill);
+  resizeSlots(shorts_, kFirstHomes + kSpill);
   shortHomes_ = kFirstHomes;
 }
 
@@ -144,10 +150,9 @@ void TCountTable::growShort() {
 // are: doubling those would only cost memory.
 template <class T>
 void TCountTable::widenSpill(TBigArray<T>& slots, std::size_t homes) {
-  const std::size_t size = slots.size() + (slots.size() - homes);
-  slots.reserve(size + 1);
-  slots.resize(size);
+  resizeSlots(slots, slots.size() + (slots.size() - homes));
 }
+
 
 void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign) {
   std::size_t slot = lookUpShort(number, hash);

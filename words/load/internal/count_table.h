@@ -186,6 +186,8 @@ class TCountTable {
   void zeroed(TBigArray<T>& array, std::size_t n) const;
   template <class T>
   static void widenSpill(TBigArray<T>& slots, std::size_t homes);
+  template <class T>
+  static void resizeSlots(TBigArray<T>& slots, std::size_t n);
   // `ahead`: how many words on a word's slot is fetched, a power of two.
   template <int sign, std::size_t ahead, class Words>
   void countIn(const Words& words, std::size_t count);

@@ -46,8 +46,6 @@ void dealByByte(TKeyed* a, std::size_t n, int shift, std::size_t (&count)[256]) 
 // each byte cost more than the texts.
 constexpr std::size_t kLeastFirstLeast = 256;
 constexpr std::size_t kLeastFirstMost = std::size_t{1} << 15;
-// How many texts a pass goes through between looks at the stop.
-constexpr std::size_t kStopEvery = (std::size_t{1} << 16) - 1;
 
 // Sorts a[0, n) by key, whose bytes above `shift` are all the same, least
 // significant byte first through `buffer` (room for n).  Stable; a byte that
@@ -145,9 +143,9 @@ TSharedEntries SortedEntries(std::vector<TKeyedTexts>& parts, const TTextPool& p
     TByTop& count = byTop[p];
     std::fill(std::begin(count), std::end(count), 0);
     // A part may hold every text of a load.
-    std::size_t done = 0;
+    TStopLook look(stop);
     for (const TKeyed& k : parts[p]) {
-      if ((++done & kStopEvery) == 0 && stop.stop_requested()) throw TStopped();
+      look();
       ++count[k.key >> 56];
     }
   });
@@ -165,9 +163,9 @@ TSharedEntries SortedEntries(std::vector<TKeyedTexts>& parts, const TTextPool& p
   workers.ForEach(parts.size(), [&](std::size_t, std::size_t p) {
     if (stop.stop_requested()) throw TStopped();
     TByTop& next = byTop[p];
-    std::size_t done = 0;
+    TStopLook look(stop);
     for (const TKeyed& k : parts[p]) {
-      if ((++done & kStopEvery) == 0 && stop.stop_requested()) throw TStopped();
+      look();
       keyed[next[k.key >> 56]++] = k;
     }
     parts[p].reset();

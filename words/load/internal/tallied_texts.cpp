@@ -14,20 +14,6 @@ namespace contaparole {
 
 namespace {
 
-// Throws TStopped when the stop is asked, looked at once every 64 Ki calls:
-// for the passes over a part's texts or a whole table's.
-class TStopLook {
- public:
-  explicit TStopLook(const std::stop_token& stop) : stop_(stop) {}
-  void operator()() {
-    if ((++calls_ & 0xFFFF) == 0 && stop_.stop_requested()) throw TStopped();
-  }
-
- private:
-  const std::stop_token& stop_;
-  std::size_t calls_ = 0;
-};
-
 // A text of one part as the merge finds it first, in the first table that
 // holds it, with the copies of all of them so far.  The tables are only
 // read: other workers read them too.
