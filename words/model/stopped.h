@@ -13,13 +13,15 @@ class TStopped : public std::exception {
   const char* what() const noexcept override { return "stopped"; }
 };
 
-// Throws TStopped when the stop is asked, looked at once every 64 Ki calls:
-// for a pass over many texts, each too quick to look every time.
+// Throws TStopped when the stop is asked, looked at once every 4 Ki calls:
+// for a pass over many texts, each too quick to look every time.  Not more
+// seldom: while every worker writes fresh memory at once, a text may take
+// a microsecond or more.
 class TStopLook {
  public:
   explicit TStopLook(const std::stop_token& stop) : stop_(stop) {}
   void operator()() {
-    if ((++calls_ & 0xFFFF) == 0 && stop_.stop_requested()) throw TStopped();
+    if ((++calls_ & 0xFFF) == 0 && stop_.stop_requested()) throw TStopped();
   }
 
  private:

@@ -24,6 +24,8 @@ struct TFirstSeen {
   std::uint32_t copies = 0;
 };
 
+}  // namespace
+
 // The slots one worker merges its parts in, open addressing by the hash
 // bits below the part's.  Kept from part to part, and left free by each
 // merge as it hands the texts on: fresh memory costs a fault per page.
@@ -44,15 +46,22 @@ class TMergeSlots {
     while (slots_[i].text) i = (i + 1) & (size_ - 1);
     slots_[i] = s;
   }
-  // Room for `size` slots (a power of two), all free.
-  void open(std::size_t size) {
-    if (slots_.size() < size) slots_.resize(size);
+  // Room for `size` slots (a power of two), all free.  Fresh slots are
+  // written a slice at a time, watching the stop: a part's first slots on
+  // every worker at once may take tens of milliseconds.
+  void open(std::size_t size, const std::stop_token& stop) {
+    constexpr std::size_t kSlice = (std::size_t{4} << 20) / sizeof(TFirstSeen);
+    if (slots_.size() < size) slots_.reserve(size);
+    while (slots_.size() < size) {
+      if (stop.stop_requested()) throw TStopped();
+      slots_.resize(std::min(size, slots_.size() + kSlice));
+    }
     size_ = size;
   }
-  void grow() {
+  void grow(const std::stop_token& stop) {
     std::vector<TFirstSeen> held(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_));
     std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_), TFirstSeen{});
-    open(2 * size_);
+    open(2 * size_, stop);
     for (const TFirstSeen& s : held)
       if (s.text) place(s);
   }
@@ -95,7 +104,7 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   }
   std::size_t size = 16;
   while (size < 2 * std::min(sum, 2 * most)) size *= 2;
-  open(size);
+  open(size, stop);
   std::size_t distinct = 0;
   // The slot that holds `text`, or null.
   const auto find = [&](std::string_view text, std::uint64_t hash) -> TFirstSeen* {
@@ -114,7 +123,7 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
         s->copies += copies;
         return;
       }
-      if (2 * (distinct + 1) > size_) grow();
+      if (2 * (distinct + 1) > size_) grow(stop);
       place({text.data(), text.size(), hash, copies});
       ++distinct;
     });
@@ -135,8 +144,6 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
     if (s.copies != 0) visit(std::string_view(s.text, s.length), s.copies, s.hash);
   }
 }
-
-}  // namespace
 
 void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
                 unsigned offsetBits, TWorkers& workers, std::stop_token stop, TTalliedTexts& tallied) {
@@ -176,7 +183,8 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
   // Where each unit's new texts lie in its keyed texts, for their ids.
   // (With no known texts, every text is new.)
   std::vector<std::vector<std::uint32_t>> fresh(units);
-  std::vector<TMergeSlots> slots(workers.Count());
+  tallied.mergeSlots = std::make_shared<std::vector<TMergeSlots>>(workers.Count());
+  std::vector<TMergeSlots>& slots = *tallied.mergeSlots;
   workers.ForEach(units, [&](std::size_t worker, std::size_t unit) {
     if (stop.stop_requested()) throw TStopped();
     const auto p = static_cast<unsigned>(unit);
@@ -222,6 +230,7 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
       });
     }
   });
+  tallied.mergeSlots.reset();
   // The new ids, unit after unit.
   std::uint64_t next = firstNewId;
   for (std::size_t p = 0; p < units; ++p) {

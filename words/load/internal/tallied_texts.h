@@ -13,6 +13,8 @@
 
 namespace contaparole {
 
+class TMergeSlots;
+
 // A distinct text of a load as the sort takes it.
 struct TKeyed {
   std::uint64_t key;  // CollationKey of the text
@@ -32,6 +34,9 @@ using TKeyedTexts = TBigArray<TKeyed>;
 struct TTalliedTexts {
   std::vector<TKeyedTexts> keyed;                         // by part
   std::vector<std::unique_ptr<TTextSegment>> segments;  // by part
+  // The workers' slots of the merge while it lasts; a throw leaves them
+  // too, which on a file of distinct words take hundreds of megabytes.
+  std::shared_ptr<std::vector<TMergeSlots>> mergeSlots;
 };
 
 // Fills `tallied`, every part on a worker of its own; the tables are only
