@@ -58,16 +58,21 @@ class TMergeSlots {
     }
     size_ = size;
   }
-  void grow(const std::stop_token& stop) {
-    std::vector<TFirstSeen> held(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_));
+  void grow(std::size_t size, const std::stop_token& stop) {
+    held_.assign(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_));
     std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_), TFirstSeen{});
-    open(2 * size_, stop);
-    for (const TFirstSeen& s : held)
+    open(size, stop);
+    for (const TFirstSeen& s : held_)
       if (s.text) place(s);
   }
 
   std::vector<TFirstSeen> slots_;
   std::size_t size_ = 0;  // in use, from the first
+  std::vector<TFirstSeen> held_;  // the slots while they grow
+  // Of the texts the tables held in the last part merged here, the share
+  // that were distinct, or below 0 before the first: a load's parts are
+  // alike, the texts going to parts by their hashes.
+  double distinctShare_ = -1;
 };
 
 template <class Visit>
@@ -95,16 +100,19 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   const TCountTable* const last = holding.back();
   holding.pop_back();
   // At least as many distinct texts as the largest of the others holds, at
-  // most their sum: room for twice the smaller of that sum and twice the
-  // largest, growing past it.
+  // most their sum.  Room for twice what the last part's share foretells
+  // (at first, the smaller of that sum and twice the largest), growing once
+  // to the sum if that was short.
   std::size_t most = 0, sum = 0;
   for (const TCountTable* table : holding) {
     most = std::max(most, table->TextsIn(p));
     sum += table->TextsIn(p);
   }
-  std::size_t size = 16;
-  while (size < 2 * std::min(sum, 2 * most)) size *= 2;
-  open(size, stop);
+  const std::size_t expected =
+      distinctShare_ < 0
+          ? std::min(sum, 2 * most)
+          : std::clamp(static_cast<std::size_t>(distinctShare_ * 1.1 * static_cast<double>(sum)), most, sum);
+  open(std::bit_ceil(std::max<std::size_t>(16, 2 * expected)), stop);
   std::size_t distinct = 0;
   // The slot that holds `text`, or null.
   const auto find = [&](std::string_view text, std::uint64_t hash) -> TFirstSeen* {
@@ -123,11 +131,12 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
         s->copies += copies;
         return;
       }
-      if (2 * (distinct + 1) > size_) grow(stop);
+      if (2 * (distinct + 1) > size_) grow(std::bit_ceil(2 * sum), stop);
       place({text.data(), text.size(), hash, copies});
       ++distinct;
     });
   }
+  distinctShare_ = static_cast<double>(distinct) / static_cast<double>(sum);
   last->ForEachTextIn(p, [&](std::string_view text, std::uint32_t copies, std::uint64_t hash) {
     look();
     if (TFirstSeen* const s = find(text, hash)) copies += std::exchange(s->copies, 0);
