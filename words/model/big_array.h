@@ -19,7 +19,10 @@ namespace contaparole {
 // takes longer than the work done in it.  So from kLarge bytes on, the memory
 // comes straight from the kernel, 2 MiB aligned and marked for huge pages,
 // and filling it costs one fault per 2 MiB.  Below that it comes from
-// operator new.  Untouched capacity costs address space only, so a caller may
+// operator new.  kLarge is where malloc, as the workers set it, would map
+// the block itself, but with its heap locked: while the system is slow to
+// map (other threads unmapping), every thread that allocates would wait,
+// the window's too.  Untouched capacity costs address space only, so a caller may
 // reserve generously (from the size of a file) without raising the resident
 // memory.  Growth copies, so the hot paths reserve first.
 // Invariant: size() <= capacity(); the values past size() are unspecified;
@@ -29,7 +32,7 @@ class TBigArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  static constexpr std::size_t kLarge = std::size_t{2} << 20;
+  static constexpr std::size_t kLarge = std::size_t{1} << 20;
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
   TBigArray() = default;

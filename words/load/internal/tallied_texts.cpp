@@ -59,16 +59,21 @@ class TMergeSlots {
     size_ = size;
   }
   void grow(std::size_t size, const std::stop_token& stop) {
-    held_.assign(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_));
-    std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(size_), TFirstSeen{});
+    held_.reset();
+    held_.reserve(size_);
+    std::memcpy(held_.data(), slots_.data(), size_ * sizeof(TFirstSeen));
+    held_.setSize(size_);
+    std::fill(slots_.begin(), slots_.begin() + size_, TFirstSeen{});
     open(size, stop);
     for (const TFirstSeen& s : held_)
       if (s.text) place(s);
   }
 
-  std::vector<TFirstSeen> slots_;
+  // Mapped by themselves: a block malloc maps is mapped while its heap is
+  // locked, and the window's thread then waits for the system too.
+  TBigArray<TFirstSeen> slots_;
   std::size_t size_ = 0;  // in use, from the first
-  std::vector<TFirstSeen> held_;  // the slots while they grow
+  TBigArray<TFirstSeen> held_;  // the slots while they grow
   // Of the texts the tables held in the last part merged here, the share
   // that were distinct, or below 0 before the first: a load's parts are
   // alike, the texts going to parts by their hashes.
