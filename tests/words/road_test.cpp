@@ -314,6 +314,45 @@ TEST(TalliedTextsTest, PutsTheWorkersTablesTogetherAsOne) {
   }
 }
 
+// Parts unlike the ones a worker merged before: by quarters of the parts,
+// each text in one table, then in every table, and so on, so that a
+// worker's guess of a part's distinct texts, at first and then from its
+// last part, falls short at the start of the first and third quarters, and
+// its slots grow midway.
+TEST(TalliedTextsTest, PartsUnlikeTheLastComeWholeToo) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < 20000; ++i) {
+    std::string text;
+    for (std::size_t n = i + 1; n > 0; n /= 26) text += static_cast<char>('a' + n % 26);
+    texts.push_back(text);
+  }
+  for (const std::size_t workerCount : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << workerCount << " workers");
+    std::vector<TCountTable> tables(8);
+    std::map<std::string, std::uint32_t> expected;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const bool everywhere = TCountTable::PartOf(HashText(texts[i], false)) / (TCountTable::kParts / 4) % 2 == 1;
+      for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (!everywhere && i % tables.size() != t) continue;
+        tables[t].CountText(texts[i]);
+        ++expected[texts[i]];
+      }
+    }
+    TTextPool pool;
+    TWorkers workers(workerCount);
+    const TKnownTexts known(pool, workers, {});
+    std::vector<TCountTable*> counted;
+    for (TCountTable& table : tables) counted.push_back(&table);
+    TTalliedTexts tallied;
+    TallyTexts(counted, known, 0, 32, workers, {}, tallied);
+    pool.Stage(std::move(tallied.segments));
+    std::map<std::string, std::uint32_t> got;
+    for (const TKeyedTexts& unit : tallied.keyed)
+      for (const TKeyed& k : unit) EXPECT_TRUE(got.emplace(std::string(pool.View(k.text)), k.copies).second);
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST(LineFilterTest, MarksTheWordsThatHoldBytesAbove127WhateverTheBlockSize) {
   for (const TCpuTier tier : TiersHere()) {
     const TTierFor scope(tier);

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "big_array.h"
+
 namespace contaparole {
 
 #if defined(__GLIBC__)
@@ -27,11 +29,13 @@ namespace {
 //   freed, whatever came before: glibc would otherwise raise that bound as
 //   large blocks are freed and keep a load's gigabytes in the heap, to be
 //   handed back later by a trim that holds the heap, and every thread that
-//   allocates, for as long as it takes.
+//   allocates, for as long as it takes.  The same bound as TBigArray's, so
+//   that the workers' large arrays never reach glibc, which maps a block
+//   with the heap held.
 // - The heap grown 16 MiB at a time: each growth holds up every thread's
 //   page faults while it changes the address space.
 [[maybe_unused]] const bool kHeapSettings = mallopt(M_ARENA_MAX, 1) != 0 &&
-                                            mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0 &&
+                                            mallopt(M_MMAP_THRESHOLD, static_cast<int>(TBigArray<char>::kLarge)) != 0 &&
                                             mallopt(M_TOP_PAD, 16 << 20) != 0;
 }  // namespace
 #endif

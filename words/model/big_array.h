@@ -17,8 +17,9 @@ namespace contaparole {
 // The first write to a fresh 4 KiB page costs a page fault, and on this kind
 // of machine a fault costs several microseconds: filling 30 MB page by page
 // takes longer than the work done in it.  So from kLarge bytes on, the memory
-// comes straight from the kernel, 2 MiB aligned and marked for huge pages,
-// and filling it costs one fault per 2 MiB.  Below that it comes from
+// comes straight from the kernel, 2 MiB aligned, its whole 2 MiB blocks
+// marked for huge pages, and filling those costs one fault per 2 MiB (an
+// array under 2 MiB stays in small pages).  Below kLarge it comes from
 // operator new.  kLarge is where malloc, as the workers set it, would map
 // the block itself, but with its heap locked: while the system is slow to
 // map (other threads unmapping), every thread that allocates would wait,

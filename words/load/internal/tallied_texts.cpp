@@ -49,9 +49,13 @@ class TMergeSlots {
   // Room for `size` slots (a power of two), all free.  Fresh slots are
   // written a slice at a time, watching the stop: a part's first slots on
   // every worker at once may take tens of milliseconds.
+  // Expects: every slot free (so that none need be moved).
   void open(std::size_t size, const std::stop_token& stop) {
     constexpr std::size_t kSlice = (std::size_t{4} << 20) / sizeof(TFirstSeen);
-    if (slots_.size() < size) slots_.reserve(size);
+    if (slots_.capacity() < size) {
+      slots_.reset();
+      slots_.reserve(size);
+    }
     while (slots_.size() < size) {
       if (stop.stop_requested()) throw TStopped();
       slots_.resize(std::min(size, slots_.size() + kSlice));
@@ -59,11 +63,17 @@ class TMergeSlots {
     size_ = size;
   }
   void grow(std::size_t size, const std::stop_token& stop) {
-    held_.reset();
-    held_.reserve(size_);
-    std::memcpy(held_.data(), slots_.data(), size_ * sizeof(TFirstSeen));
-    held_.setSize(size_);
-    std::fill(slots_.begin(), slots_.begin() + size_, TFirstSeen{});
+    if (slots_.capacity() < size) {
+      // Taken over as they lie; the new slots are fresh.
+      held_ = std::move(slots_);
+      held_.setSize(size_);
+    } else {
+      held_.clear();
+      held_.reserve(size_);
+      std::memcpy(held_.data(), slots_.data(), size_ * sizeof(TFirstSeen));
+      held_.setSize(size_);
+      std::fill(slots_.begin(), slots_.begin() + size_, TFirstSeen{});
+    }
     open(size, stop);
     for (const TFirstSeen& s : held_)
       if (s.text) place(s);
@@ -73,10 +83,13 @@ class TMergeSlots {
   // locked, and the window's thread then waits for the system too.
   TBigArray<TFirstSeen> slots_;
   std::size_t size_ = 0;  // in use, from the first
-  TBigArray<TFirstSeen> held_;  // the slots while they grow
-  // Of the texts the tables held in the last part merged here, the share
-  // that were distinct, or below 0 before the first: a load's parts are
-  // alike, the texts going to parts by their hashes.
+  // The slots while they grow; kept until the merge ends, to be freed with
+  // the rest.
+  TBigArray<TFirstSeen> held_;
+  // The distinct texts with copies of the last part merged here, as a share
+  // of the texts the tables other than the largest held in it, or below 0
+  // before the first: a load's parts are alike, the texts going to parts by
+  // their hashes.
   double distinctShare_ = -1;
 };
 
@@ -196,7 +209,7 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
   tallied.segments.resize(units);
   // Where each unit's new texts lie in its keyed texts, for their ids.
   // (With no known texts, every text is new.)
-  std::vector<std::vector<std::uint32_t>> fresh(units);
+  std::vector<TBigArray<std::uint32_t>> fresh(units);
   tallied.mergeSlots = std::make_shared<std::vector<TMergeSlots>>(workers.Count());
   std::vector<TMergeSlots>& slots = *tallied.mergeSlots;
   workers.ForEach(units, [&](std::size_t worker, std::size_t unit) {
@@ -209,6 +222,7 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
     if (room[unit].texts > 0) {
       if (!records) segment->Reserve(room[unit].texts, room[unit].bytes);
       keyed.reserve(room[unit].texts);
+      if (!known.Empty()) fresh[unit].reserve(room[unit].texts);
     }
     const auto add = [&](std::string_view text, std::uint32_t copies, auto hashOf) {
       const std::uint64_t key = CollationKey(text, /*padded=*/true);
