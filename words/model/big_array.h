@@ -23,9 +23,9 @@ namespace contaparole {
 // operator new.  kLarge is where malloc, as the workers set it, would map
 // the block itself, but with its heap locked: while the system is slow to
 // map (other threads unmapping), every thread that allocates would wait,
-// the window's too.  Untouched capacity costs address space only, so a caller may
-// reserve generously (from the size of a file) without raising the resident
-// memory.  Growth copies, so the hot paths reserve first.
+// the window's too.  Untouched capacity costs address space only, so a
+// caller may reserve generously (from the size of a file) without raising
+// the resident memory.  Growth copies, so the hot paths reserve first.
 // Invariant: size() <= capacity(); the values past size() are unspecified;
 // capacity() * sizeof(T) <= the bytes allocated.
 template <class T>
