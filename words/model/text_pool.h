@@ -17,12 +17,12 @@ namespace contaparole {
 // Invariant: one id per distinct text; ids 0 to Size() - 1, in segments of
 // consecutive ids.  Not every text is in a list: a load may bring one it
 // counted and took back.  Texts added one by one (Intern) go into a small
-// segment of their own at the end; a load brings its new texts in one segment, which
-// it first stages beside the pool (Stage: their ids follow Size(), and View
-// reads them, but Size() does not count them) and which is then taken in
-// (CommitStaged) or dropped.  Staging and dropping touch nothing that a
-// reader of the texts before Size() reads, so they may run on a load's
-// thread while the window reads the lists.
+// segment of their own at the end; a load brings its new texts in one
+// segment, which it first stages beside the pool (Stage: their ids follow
+// Size(), and View reads them, but Size() does not count them) and which is
+// then taken in (CommitStaged) or dropped.  Staging and dropping touch
+// nothing that a reader of the texts before Size() reads, so they may run on
+// a load's thread while the window reads the lists.
 //
 // Intern finds texts through an index (open addressing, at most half full,
 // 8 bytes a slot) that it builds when it first needs it and that a load's

@@ -153,7 +153,6 @@ void TCountTable::widenSpill(TBigArray<T>& slots, std::size_t homes) {
   resizeSlots(slots, slots.size() + (slots.size() - homes));
 }
 
-
 void TCountTable::countShort(std::uint64_t number, std::uint64_t hash, int sign) {
   std::size_t slot = lookUpShort(number, hash);
   if (slot < shorts_.size() && shorts_[slot].Key() == number) {

@@ -172,6 +172,13 @@ void TMergeSlots::ForEachDistinct(const std::vector<TCountTable*>& tables, unsig
   }
 }
 
+struct TTallyScratch {
+  std::vector<TMergeSlots> slots;  // by worker
+  // Where each unit's new texts lie in its keyed texts, for their ids.
+  // (With no known texts, every text is new.)
+  std::vector<TBigArray<std::uint32_t>> fresh;
+};
+
 void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& known, TTextId firstNewId,
                 unsigned offsetBits, TWorkers& workers, std::stop_token stop, TTalliedTexts& tallied) {
   // One table holds each text once already: its texts need no merge and
@@ -207,11 +214,11 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
   }
   tallied.keyed.resize(units);
   tallied.segments.resize(units);
-  // Where each unit's new texts lie in its keyed texts, for their ids.
-  // (With no known texts, every text is new.)
-  std::vector<TBigArray<std::uint32_t>> fresh(units);
-  tallied.mergeSlots = std::make_shared<std::vector<TMergeSlots>>(workers.Count());
-  std::vector<TMergeSlots>& slots = *tallied.mergeSlots;
+  tallied.scratch = std::make_shared<TTallyScratch>();
+  std::vector<TMergeSlots>& slots = tallied.scratch->slots;
+  std::vector<TBigArray<std::uint32_t>>& fresh = tallied.scratch->fresh;
+  slots.resize(workers.Count());
+  fresh.resize(units);
   workers.ForEach(units, [&](std::size_t worker, std::size_t unit) {
     if (stop.stop_requested()) throw TStopped();
     const auto p = static_cast<unsigned>(unit);
@@ -258,7 +265,7 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
       });
     }
   });
-  tallied.mergeSlots.reset();
+  slots.clear();
   // The new ids, unit after unit.
   std::uint64_t next = firstNewId;
   for (std::size_t p = 0; p < units; ++p) {
@@ -275,6 +282,7 @@ void TallyTexts(const std::vector<TCountTable*>& tables, const TKnownTexts& know
       for (const std::uint32_t at : fresh[p]) keyed[at].text += first;
     }
   });
+  tallied.scratch.reset();
 }
 
 }  // namespace contaparole

@@ -13,7 +13,7 @@
 
 namespace contaparole {
 
-class TMergeSlots;
+struct TTallyScratch;
 
 // A distinct text of a load as the sort takes it.
 struct TKeyed {
@@ -34,9 +34,10 @@ using TKeyedTexts = TBigArray<TKeyed>;
 struct TTalliedTexts {
   std::vector<TKeyedTexts> keyed;                         // by part
   std::vector<std::unique_ptr<TTextSegment>> segments;  // by part
-  // The workers' slots of the merge while it lasts; a throw leaves them
-  // too, which on a file of distinct words take hundreds of megabytes.
-  std::shared_ptr<std::vector<TMergeSlots>> mergeSlots;
+  // What the putting together uses while it lasts (the merge's slots, the
+  // new texts' places); a throw leaves it too, which on a file of distinct
+  // words takes hundreds of megabytes.
+  std::shared_ptr<TTallyScratch> scratch;
 };
 
 // Fills `tallied`, every part on a worker of its own; the tables are only
